@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,13 +21,17 @@ struct TMessageBox {
   std::string Text;
   std::optional<std::string> Caption;  // none: the system's default title
   TMessageIcon Icon = TMessageIcon::Error;
-  TMessageButtons Buttons = TMessageButtons::Ok;  // Yes is the default button of Yes/No
+  TMessageButtons Buttons = TMessageButtons::Ok;
   TMessageOwner Owner = TMessageOwner::Application;
+  // Yes is the default button of Yes/No unless this asks for No: for a question whose Yes
+  // cannot be undone.
+  bool DefaultNo = false;
 };
 
 enum class TWizardLabel { AppTitle, DBVersionInfo, DebugMode };
 
-// What the wizard needs of the window toolkit. The Qt window implements it; tests use a fake.
+// What the wizard needs of the window toolkit, all called on the window's thread but
+// RunOnWindowThread. The Qt and the Win32 windows implement it; tests use a fake.
 class TWizardScreen {
 public:
   virtual ~TWizardScreen() = default;
@@ -46,9 +51,10 @@ public:
   // The progress bar of the update page: shown with ADone of ATotal, or hidden.
   virtual void ShowProgress(std::uint64_t ADone, std::uint64_t ATotal) = 0;
   virtual void HideProgress() = 0;
-  // Lets the window repaint and answer the user in the middle of long work, as the message loop
-  // would between two events.
-  virtual void ProcessMessages() = 0;
+  // Queues ATask to run on the window's thread, from its message loop, after the tasks queued
+  // before it; callable from any thread, and returns at once. A task queued while the window
+  // goes away may never run.
+  virtual void RunOnWindowThread(std::function<void()> ATask) = 0;
   // Asks the window to close; closing goes through the wizard's close query.
   virtual void CloseWindow() = 0;
   // Ends the application without showing the window any further.

@@ -45,10 +45,16 @@ TfrmMain::TfrmMain(TWizardScreen& AScreen, TWizardEnvironment AEnvironment)
                                          const std::string& SQLText, std::size_t LineIndex, bool& Ignore) {
     UpdateIBScriptExecuteError(Sender, Error, SQLText, LineIndex, Ignore);
   };
-  UpdateIBScript.OnStatementExecuted = [this](update::TIBScript& /*Sender*/) { KeepWindowAlive(); };
 }
 
 TfrmMain::~TfrmMain() {
+  // The window goes away in the middle of a run: the run stops, puts the database back, and
+  // asks nothing more.
+  if (FRunThread.joinable()) {
+    FRunStop.request_stop();
+    FScreen.Detach();
+    FRunThread.join();
+  }
   // A connection left open by an exception that escaped the run is closed here, committing its
   // transaction, as the database component does when the window goes away.
   try {
@@ -107,7 +113,7 @@ bool TfrmMain::LoadUpdateInfo() {
 
 void TfrmMain::Next_ButtonClick() {
   if (FUpdateRunning) {
-    return;  // the run happens once; the window may turn its events in the middle of it
+    return;  // the run happens once, and the window answers the user all through it
   }
   switch (FScreen.ActivePage()) {
     case InfoPage:
@@ -149,10 +155,10 @@ void TfrmMain::FormCloseQuery(bool& CanClose) {
                                               TMessageButtons::YesNo, TMessageOwner::Application});
   CanClose = Answer == TModalResult::Yes;
   if (CanClose && FUpdateRunning) {
-    // A box without an owner lets the user reach the window in the middle of the run; the
-    // run must still restore or keep the backup, so the window closes when it is over.
+    // The run must still put the database back as it was: the window closes once it has.
     FCloseAfterUpdate = true;
     CanClose = false;
+    StopUpdate();
   }
 }
 
@@ -179,8 +185,11 @@ void TfrmMain::ShowErrorBox(const std::exception& AError, TMessageOwner AOwner) 
 }
 
 void TfrmMain::AddLogMessage(const std::string& AMessage) {
-  FScreen.AppendLogLine(FormatLogLine(FEnvironment.Clock(), FLocaleTimeSettings, AMessage));
-  KeepWindowAlive();  // the line shows as soon as it is added
+  // Stamped with the moment it is added, in the regional settings that the window's thread
+  // keeps.
+  FScreen.RunOnWindowThread([this, Moment = FEnvironment.Clock(), AMessage] {
+    FScreen.AppendLogLine(FormatLogLine(Moment, FLocaleTimeSettings, AMessage));
+  });
 }
 
 }  // namespace app

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/UpdateLog.h"
+#include "app/WindowThread.h"
 #include "app/WizardScreen.h"
 #include "db/IBDatabase.h"
 #include "package/UpdatePackage.h"
@@ -35,7 +39,8 @@ inline constexpr int UpdatePage = 2;
 
 // The wizard: all state of one program run and the logic behind the window. The window shows
 // what this object tells it through TWizardScreen and forwards the user's actions to the
-// handlers below; nothing here depends on a GUI toolkit.
+// handlers below, all on the window's thread; nothing here depends on a GUI toolkit. The update
+// run goes on a thread of its own, so that the window answers the user all through it.
 class TfrmMain {
 public:
   TfrmMain(TWizardScreen& AScreen, TWizardEnvironment AEnvironment);
@@ -91,18 +96,28 @@ public:
   [[nodiscard]] const std::string& DBFileName() const { return FDBFileName; }
   [[nodiscard]] bool UpdateError() const { return FUpdateError; }
   [[nodiscard]] bool UpdateComplete() const { return FUpdateComplete; }
+  // An update run has started and its end has not reached the window's thread yet.
+  [[nodiscard]] bool UpdateRunning() const { return FUpdateRunning; }
   [[nodiscard]] const package::TStringArray& ScriptBlock() const { return FScriptBlock; }
   [[nodiscard]] db::TIBDatabase& Database() { return UpdateIBDatabase; }
+  [[nodiscard]] update::TIBScript& Script() { return UpdateIBScript; }
 
 private:
   void ShowStartPage();
-  // Next on the selection page: the update run.
+  // Next on the selection page: the update run, on its own thread.
   void StartUpdate();
-  // Lets the window live between two short steps of a run.
-  void KeepWindowAlive();
+  // On the window's thread, once the run's thread is over.
+  void EndUpdate(bool AComplete, const std::exception_ptr& AEscaped);
+  // Asks the run to stop and to give the database back as it was; on the window's thread.
+  void StopUpdate();
+  // On the run's thread: whether the user stopped the run; the first time, says so in the log.
+  bool RunStopped();
+  // A run whose backup still waits to be put back or discarded: no new run may take its place.
+  bool CheckNoPendingRun();
   bool MakeBackup(const std::string& ABackupFile);
   bool RecordRunStart(const std::string& ABackupFile);
   void RemoveRunRecord();
+  void RunOnDatabase(const std::string& ADataBaseFile);
   void RunScriptBlocks();
   void RunScriptBlock(std::size_t AIndex);
   void FinishUpdate(const std::string& ABackupFile);
@@ -112,11 +127,13 @@ private:
   // A run of this database that never ended: offered to be undone when the database is chosen.
   void CheckInterruptedUpdate();
   void RestoreInterruptedUpdate(const std::string& ABackupFile, const std::string& ARecordFile);
+  // The user declined to put a pending backup back: discard it, or keep it and the record.
+  void OfferPendingBackupDeletion(const std::string& ABackupFile, const std::string& ARecordFile);
   void ShowFileAccessError(int AErrorCode);
   void ShowInformation(const std::string& AText);
   void ShowErrorBox(const std::exception& AError, TMessageOwner AOwner);
 
-  TWizardScreen& FScreen;
+  TWindowThreadScreen FScreen;
   TWizardEnvironment FEnvironment;
   TLocaleTimeSettings FLocaleTimeSettings;
 
@@ -132,8 +149,14 @@ private:
   bool FUpdateError = false;
   bool FUpdateComplete = false;
   package::TStringArray FScriptBlock;
+  // The window's thread only.
   bool FUpdateRunning = false;
   bool FCloseAfterUpdate = false;  // the user confirmed closing while the run was going on
+  // The run's thread only, until the window's thread has joined it.
+  bool FStopLogged = false;
+  bool FRestoreFailed = false;  // the run failed and its backup could not be put back
+  std::stop_source FRunStop;
+  std::thread FRunThread;
 
   // Declared in this order so that they are destroyed query first, database last.
   db::TIBDatabase UpdateIBDatabase;

@@ -5,12 +5,14 @@
 // the database's old contents stay either under its own name or in the backup that the record
 // or the log names; the next start offers to put back the backup of a run that never ended.
 //
-// The run stays on the window's thread: the database components and every message box belong
-// to it, and the run's steps are ordered by the user's answers anyway. Instead, the copy hands
-// control back to the window after each of its short slices and the executor after each
-// statement, so the window repaints and answers the user all through the run. Next stays
-// disabled while it runs, and closing waits for its end.
+// The run goes on a thread of its own, so that the window answers the user all through it, however
+// long a copy or a statement takes; its log lines, progress and boxes reach the window through
+// TWindowThreadScreen, in their order, and a box waits for its answer there. Next stays disabled
+// while it runs. Closing asks to stop it: the copy ends at its next slice, a running statement is
+// cancelled, and the backup goes back as after a script error; the window closes once it has.
 #include <exception>
+#include <optional>
+#include <string>
 
 #include "app/RunRecord.h"
 #include "app/ufrmMain.h"
@@ -23,6 +25,7 @@ namespace {
 constexpr const char* SBackupCreated = "Резервная копия базы данных успешно создана";
 constexpr const char* SFileAccessError = "Ошибка при доступе к файлу базы данных. Код ошибки ";
 constexpr const char* SRunningBlock = "Выполнение блока обновления ";
+constexpr const char* SUpdateStopped = "Обновление базы данных прервано пользователем";
 constexpr const char* SUpdateFailed = "Обновление базы данных завершено с ошибками";
 constexpr const char* SUpdateDone = "Обновление базы данных завершено";
 constexpr const char* SRestored = "Файл базы данных восстановлен";
@@ -40,8 +43,40 @@ constexpr const char* SInterruptedBackupMissing =
     "Предыдущее обновление этой базы данных было прервано, но его резервная копия %s не найдена. "
     "Запись о прерванном обновлении удалена";
 
+constexpr const char* SDiscardPendingQuestion =
+    "Удалить резервную копию базы данных %s? Вернуть базу данных к состоянию до прерванного обновления будет "
+    "невозможно.";
+constexpr const char* SPendingBackupKept =
+    "Резервная копия базы данных сохранена в файле %s. Пока база данных не восстановлена из неё или она не "
+    "удалена, обновить эту базу данных нельзя.";
+constexpr const char* SPendingRunRefused =
+    "Ошибка: Предыдущее обновление этой базы данных было прервано. Резервная копия базы данных сохранена в "
+    "файле %s";
+
 // A record is a few dozen bytes; anything much larger under its name is not one.
 constexpr std::size_t MaxRunRecordSize = 4096;
+
+// A run of the database that never ended, as its record tells.
+struct TPendingRun {
+  std::string RecordFile;
+  std::string BackupName;
+  std::string BackupFile;
+};
+
+// None when there is no record, or not one this program wrote: not ours to act on or to remove.
+std::optional<TPendingRun> FindPendingRun(const std::string& ADataBaseFile) {
+  std::string RecordFile = RunRecordFile(ADataBaseFile);
+  const auto Record = platform::ReadSmallFile(RecordFile, MaxRunRecordSize);
+  auto BackupName = Record ? ParseRunRecord(*Record) : std::nullopt;
+  if (!BackupName) {
+    return std::nullopt;
+  }
+  std::string BackupFile = platform::SplitPath(ADataBaseFile).Folder + *BackupName;
+  return TPendingRun{std::move(RecordFile), std::move(*BackupName), std::move(BackupFile)};
+}
+
+// Thrown through the copy, which ends on it and removes what it wrote.
+struct TCopyStopped {};
 
 std::string WithName(std::string AFormat, const std::string& AName) {
   return AFormat.replace(AFormat.find("%s"), 2, AName);
@@ -58,31 +93,66 @@ void TfrmMain::StartUpdate() {
   FScreen.SetActivePage(UpdatePage);
   FScreen.SetNextEnabled(false);
   FUpdateRunning = true;
-  bool Complete = false;
-  try {
-    Complete = DataBaseUpdate();
-  } catch (...) {
-    FUpdateRunning = false;
-    throw;
-  }
+  FRunStop = std::stop_source();
+  UpdateIBScript.SetStopToken(FRunStop.get_token());
+  FRunThread = std::thread([this] {
+    bool Complete = false;
+    std::exception_ptr Escaped;
+    try {
+      Complete = DataBaseUpdate();
+    } catch (...) {
+      Escaped = std::current_exception();
+    }
+    FScreen.RunOnWindowThread([this, Complete, Escaped] { EndUpdate(Complete, Escaped); });
+  });
+}
+
+void TfrmMain::EndUpdate(bool AComplete, const std::exception_ptr& AEscaped) {
+  FRunThread.join();
   FUpdateRunning = false;
-  FUpdateComplete = Complete;
+  FScreen.ShowBoxes();
+  if (AEscaped) {
+    // Out of the run unguarded: shown as any handler's exception, the outcome left as it was.
+    RunHandler([&] { std::rethrow_exception(AEscaped); });
+    return;
+  }
+  FUpdateComplete = AComplete;
   if (FUpdateComplete) {
     FScreen.SetCancelCaption(SCloseCaption);
+  }
+  if (FCloseAfterUpdate && FRestoreFailed) {
+    // The database is not back: the window stays with the lines that say where its contents are.
+    FCloseAfterUpdate = false;
   }
   if (FCloseAfterUpdate) {
     FScreen.CloseWindow();
   }
 }
 
-void TfrmMain::KeepWindowAlive() {
-  if (FUpdateRunning) {
-    FScreen.ProcessMessages();
+void TfrmMain::StopUpdate() {
+  // Nothing more to ask the user, who has asked to leave; the log keeps every line.
+  FScreen.AnswerBoxesUnseen();
+  FRunStop.request_stop();
+}
+
+bool TfrmMain::RunStopped() {
+  if (!FRunStop.stop_requested()) {
+    return false;
   }
+  if (!FStopLogged) {
+    FStopLogged = true;
+    AddLogMessage(SUpdateStopped);
+  }
+  return true;
 }
 
 bool TfrmMain::DataBaseUpdate() {
   FUpdateError = false;
+  FRestoreFailed = false;
+  FStopLogged = false;
+  if (!CheckNoPendingRun()) {
+    return false;
+  }
   const platform::TPathParts Parts = platform::SplitPath(FDBFileName);
   const std::string BackupFile = Parts.Folder + BackupFileName(FEnvironment.Clock());
   if (!MakeBackup(BackupFile)) {
@@ -93,10 +163,8 @@ bool TfrmMain::DataBaseUpdate() {
     return false;
   }
   try {
-    if (DataBaseConnect(Parts.Folder + Parts.FileName)) {
-      RunScriptBlocks();
-      AddLogMessage(FUpdateError ? SUpdateFailed : SUpdateDone);
-      DataBaseDisconnect();
+    if (!RunStopped()) {
+      RunOnDatabase(Parts.Folder + Parts.FileName);
     }
   } catch (const std::exception& Error) {
     // Not one of the checks' or the script's own answers: the database may be half updated,
@@ -105,8 +173,28 @@ bool TfrmMain::DataBaseUpdate() {
     FUpdateError = true;
     DataBaseDisconnect();
   }
+  if (RunStopped()) {
+    FUpdateError = true;
+  }
   FinishUpdate(BackupFile);
   return !FUpdateError;
+}
+
+// Connects, checks and runs the blocks; the connection is closed at the end.
+void TfrmMain::RunOnDatabase(const std::string& ADataBaseFile) {
+  if (!DataBaseConnect(ADataBaseFile)) {
+    return;
+  }
+  RunScriptBlocks();
+  if (RunStopped()) {
+    // The stopped block's work goes, so that closing the connection commits none of it.
+    if (UpdateIBTransaction.InTransaction()) {
+      UpdateIBTransaction.Rollback();
+    }
+  } else {
+    AddLogMessage(FUpdateError ? SUpdateFailed : SUpdateDone);
+  }
+  DataBaseDisconnect();
 }
 
 bool TfrmMain::MakeBackup(const std::string& ABackupFile) {
@@ -121,11 +209,20 @@ bool TfrmMain::MakeBackup(const std::string& ABackupFile) {
     return false;
   }
   FScreen.ShowProgress(0, 0);
-  const platform::TFileResult Copy =
-      Files.CopyFileNoReplace(FDBFileName, ABackupFile, [this](std::uint64_t ACopied, std::uint64_t ATotal) {
-        FScreen.ShowProgress(ACopied, ATotal);
-        KeepWindowAlive();
-      });
+  platform::TFileResult Copy;
+  try {
+    Copy = Files.CopyFileNoReplace(FDBFileName, ABackupFile, [this](std::uint64_t ACopied, std::uint64_t ATotal) {
+      if (FRunStop.stop_requested()) {
+        throw TCopyStopped();  // the copy ends and leaves no file behind
+      }
+      FScreen.ShowProgress(ACopied, ATotal);
+    });
+  } catch (const TCopyStopped&) {
+    FScreen.HideProgress();
+    FUpdateError = true;
+    RunStopped();
+    return false;
+  }
   FScreen.HideProgress();
   if (Copy.Succeeded()) {
     return true;
@@ -165,7 +262,7 @@ void TfrmMain::RemoveRunRecord() {
 }
 
 void TfrmMain::RunScriptBlocks() {
-  for (std::size_t Index = 0; Index < FScriptBlock.size(); ++Index) {
+  for (std::size_t Index = 0; Index < FScriptBlock.size() && !RunStopped(); ++Index) {
     RunScriptBlock(Index);
   }
 }
@@ -175,7 +272,14 @@ void TfrmMain::RunScriptBlock(std::size_t AIndex) {
   UpdateIBTransaction.StartTransaction();
   try {
     AddLogMessage(SRunningBlock + std::to_string(AIndex));
-    UpdateIBScript.ExecuteScript();
+    {
+      // A stop cancels the statement that runs, and the executor starts no other.
+      const db::TIBCancelOnStop CancelOnStop(UpdateIBDatabase, FRunStop.get_token());
+      UpdateIBScript.ExecuteScript();
+    }
+    if (RunStopped()) {
+      return;  // not committed: the run rolls the block back
+    }
     UpdateIBTransaction.Commit();
   } catch (const std::exception& Error) {
     if (FDebugMode) {
@@ -208,6 +312,7 @@ void TfrmMain::RestoreBackup(const std::string& ABackupFile) {
   }
   if (!Restore.Done) {
     // The record stays: the next start offers to put this backup back.
+    FRestoreFailed = true;
     AddLogMessage(SBackupKept + ABackupFile);
     return;
   }
@@ -233,25 +338,60 @@ void TfrmMain::OfferBackupDeletion(const std::string& ABackupFile) {
 
 void TfrmMain::LogFileAccessError(int AErrorCode) { AddLogMessage(SFileAccessError + std::to_string(AErrorCode)); }
 
-void TfrmMain::CheckInterruptedUpdate() {
-  const std::string RecordFile = RunRecordFile(FDBFileName);
-  const auto Record = platform::ReadSmallFile(RecordFile, MaxRunRecordSize);
-  const auto BackupName = Record ? ParseRunRecord(*Record) : std::nullopt;
-  if (!BackupName) {
-    return;  // not a record this program wrote: not ours to act on or to remove
+bool TfrmMain::CheckNoPendingRun() {
+  const auto Pending = FindPendingRun(FDBFileName);
+  if (!Pending || !platform::FileExists(Pending->BackupFile)) {
+    return true;
   }
-  const std::string BackupFile = platform::SplitPath(FDBFileName).Folder + *BackupName;
-  if (!platform::FileExists(BackupFile)) {
-    (void)FEnvironment.FileOperations->DeleteFile(RecordFile);
-    ShowInformation(WithName(SInterruptedBackupMissing, *BackupName));
+  // Its record must go on naming the old contents: a new run would write its own.
+  FUpdateError = true;
+  AddLogMessage(WithName(SPendingRunRefused, Pending->BackupFile));
+  return false;
+}
+
+void TfrmMain::CheckInterruptedUpdate() {
+  const auto Pending = FindPendingRun(FDBFileName);
+  if (!Pending) {
     return;
   }
-  const auto Answer =
-      FScreen.ShowMessageBox({WithName(SInterruptedQuestion, BackupFile), std::nullopt, TMessageIcon::Question,
-                              TMessageButtons::YesNo, TMessageOwner::Application});
-  if (Answer == TModalResult::Yes) {
-    RestoreInterruptedUpdate(BackupFile, RecordFile);
+  if (!platform::FileExists(Pending->BackupFile)) {
+    (void)FEnvironment.FileOperations->DeleteFile(Pending->RecordFile);
+    ShowInformation(WithName(SInterruptedBackupMissing, Pending->BackupName));
+    return;
   }
+  const auto Answer = FScreen.ShowMessageBox({WithName(SInterruptedQuestion, Pending->BackupFile), std::nullopt,
+                                              TMessageIcon::Question, TMessageButtons::YesNo,
+                                              TMessageOwner::Application});
+  if (Answer == TModalResult::Yes) {
+    RestoreInterruptedUpdate(Pending->BackupFile, Pending->RecordFile);
+  } else {
+    OfferPendingBackupDeletion(Pending->BackupFile, Pending->RecordFile);
+  }
+}
+
+void TfrmMain::OfferPendingBackupDeletion(const std::string& ABackupFile, const std::string& ARecordFile) {
+  TMessageBox Question{WithName(SDiscardPendingQuestion, ABackupFile), std::nullopt, TMessageIcon::Question,
+                       TMessageButtons::YesNo, TMessageOwner::Application};
+  Question.DefaultNo = true;  // what it deletes is the only copy of the old contents
+  if (FScreen.ShowMessageBox(Question) == TModalResult::Yes) {
+    platform::TFileOperations& Files = *FEnvironment.FileOperations;
+    // The backup first: a record left behind by a failure names a missing backup, which the
+    // next choice of this database clears up, never a backup that nothing names.
+    const platform::TFileResult Deleted = Files.DeleteFile(ABackupFile);
+    if (!Deleted.Done) {
+      ShowFileAccessError(Deleted.Error);
+    } else {
+      const platform::TFileResult Removed = Files.DeleteFile(ARecordFile);
+      if (Removed.Error != 0) {
+        ShowFileAccessError(Removed.Error);
+      }
+      ShowInformation(SBackupDeleted);
+      return;
+    }
+  }
+  // Kept: no new run of this database until the backup is put back or discarded.
+  FScreen.SetNextEnabled(false);
+  ShowInformation(WithName(SPendingBackupKept, ABackupFile));
 }
 
 void TfrmMain::RestoreInterruptedUpdate(const std::string& ABackupFile, const std::string& ARecordFile) {
@@ -295,6 +435,9 @@ void TfrmMain::UpdateIBScriptParseError(update::TIBScript& /*Sender*/, const std
 
 void TfrmMain::UpdateIBScriptExecuteError(update::TIBScript& /*Sender*/, const std::string& Error,
                                           const std::string& SQLText, std::size_t /*LineIndex*/, bool& /*Ignore*/) {
+  if (RunStopped()) {
+    return;  // most likely the cancel of the stop itself; the run is undone either way
+  }
   AddLogMessage("Execute error " + Error + " in SQL text " + SQLText);
   FUpdateError = true;
 }

@@ -23,5 +23,6 @@
   X(isc_dsql_sql_info)         \
   X(isc_dsql_execute_immediate) \
   X(fb_interpret)              \
+  X(fb_cancel_operation)       \
   X(isc_sqlcode)               \
   X(isc_vax_integer)

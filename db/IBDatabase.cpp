@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <utility>
 
 #include "db/IBErrors.h"
@@ -174,6 +175,49 @@ void TIBDatabase::Close() {
 }
 
 bool TIBDatabase::Connected() const { return FImpl->Attachment.IsOpen(); }
+
+void TIBDatabase::CancelOperation() const noexcept {
+  if (Connected()) {
+    // "Nothing to cancel" is the one failure worth knowing of, and the caller learns nothing
+    // from it that it could act on.
+    static_cast<void>(CallQuietly(FLibrary->Api().fb_cancel_operation, FImpl->Attachment.Get(),
+                                  static_cast<ISC_USHORT>(fb_cancel_raise)));
+  }
+}
+
+TIBCancelOnStop::TIBCancelOnStop(const TIBDatabase& ADatabase, const std::stop_token& AStop)
+    : FDatabase(ADatabase) {
+  FOnStop.emplace(AStop, [this] { StartCancelling(); });
+}
+
+TIBCancelOnStop::~TIBCancelOnStop() {
+  FOnStop.reset();  // waits for a StartCancelling that runs now
+  {
+    const std::lock_guard Lock(FMutex);
+    FFinished = true;
+  }
+  FFinishedChanged.notify_all();
+  if (FCanceller.joinable()) {
+    FCanceller.join();
+  }
+}
+
+void TIBCancelOnStop::StartCancelling() {
+  const std::lock_guard Lock(FMutex);
+  if (!FFinished && !FCanceller.joinable()) {
+    FCanceller = std::thread([this] { CancelUntilFinished(); });
+  }
+}
+
+void TIBCancelOnStop::CancelUntilFinished() {
+  constexpr auto Repeat = std::chrono::milliseconds(20);
+  std::unique_lock Lock(FMutex);
+  while (!FFinished) {
+    // Under the lock: the destructor cannot return while a cancel is on its way.
+    FDatabase.CancelOperation();
+    FFinishedChanged.wait_for(Lock, Repeat, [this] { return FFinished; });
+  }
+}
 
 std::vector<std::string> TIBDatabase::GetTableNames() {
   if (!Connected()) {

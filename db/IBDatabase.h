@@ -1,9 +1,15 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace db {
@@ -72,6 +78,11 @@ public:
   // fails), detaches. Counts as closed afterwards even when the detach throws.
   void Close();
   [[nodiscard]] bool Connected() const;
+  // Asks the server to cancel the statement that another thread runs on this connection now:
+  // that statement fails with "operation was cancelled". Nothing happens when no statement
+  // runs or the connection is closed. The one call that may be made while another thread uses
+  // the connection; the caller keeps Open and Close from running meanwhile.
+  void CancelOperation() const noexcept;
 
   // Names of the user tables in the server's order, trailing blanks removed; read in an
   // internal transaction that is committed afterwards.
@@ -95,6 +106,30 @@ private:
   int FSQLDialect = 3;
   int FDBSQLDialect = 0;
   std::vector<TIBTransaction*> FTransactions;
+};
+
+// While it lives, a stop requested through AStop (from any thread) cancels the statement that
+// runs on ADatabase, and every statement that starts after it until this object goes: a stop
+// that comes just before a statement starts, when there is nothing to cancel yet, stops that
+// statement all the same. Once the destructor returns, no cancel is on its way any more.
+class TIBCancelOnStop {
+public:
+  TIBCancelOnStop(const TIBDatabase& ADatabase, const std::stop_token& AStop);
+  ~TIBCancelOnStop();
+  TIBCancelOnStop(const TIBCancelOnStop&) = delete;
+  TIBCancelOnStop& operator=(const TIBCancelOnStop&) = delete;
+
+private:
+  void StartCancelling();
+  void CancelUntilFinished();
+
+  const TIBDatabase& FDatabase;
+  std::mutex FMutex;
+  std::condition_variable FFinishedChanged;
+  bool FFinished = false;
+  std::thread FCanceller;
+  // Last: registered once everything it uses exists, and gone first.
+  std::optional<std::stop_callback<std::function<void()>>> FOnStop;
 };
 
 // A transaction on one database, started with no parameter block (the library's defaults).

@@ -45,7 +45,7 @@ void TIBScript::ExecuteScript() {
   TScriptCutter Cutter(*Text, FTerminator);
   db::TIBQuery DataQuery(FDatabase, FTransaction);
   db::TIBQuery SchemaQuery(FDatabase, FSchemaTransaction);
-  for (;;) {
+  while (!FStopToken.stop_requested()) {
     const TScriptItem Item = Cutter.Next();
     FTerminator = Cutter.Terminator();
     if (std::holds_alternative<TScriptEnd>(Item)) return;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <stop_token>
 #include <string_view>
 #include <vector>
 
@@ -54,6 +55,10 @@ public:
 
   void ExecuteScript();
 
+  // A stop asked for through this token ends ExecuteScript before its next statement, as if
+  // the script ended there.
+  void SetStopToken(std::stop_token AToken) { FStopToken = std::move(AToken); }
+
   TParseErrorEvent OnParseError;
   TExecuteErrorEvent OnExecuteError;
   // After each statement that went through: the one point between two statements where the
@@ -72,6 +77,7 @@ private:
   db::TIBTransaction FSchemaTransaction;
   std::string FTerminator = ";";
   bool FAutoDDL = true;
+  std::stop_token FStopToken;
   // Shared with a running ExecuteScript, so that an event handler may give the executor a new
   // script without pulling the text from under the statements being cut.
   std::shared_ptr<const std::string> FScriptText = std::make_shared<const std::string>();

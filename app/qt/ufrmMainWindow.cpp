@@ -1,5 +1,6 @@
 #include "app/qt/ufrmMainWindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -240,7 +241,7 @@ TModalResult TfrmMainWindow::ShowMessageBox(const TMessageBox& ABox) {
                                                     : QMessageBox::Information);
   if (ABox.Buttons == TMessageButtons::YesNo) {
     Box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    Box.setDefaultButton(QMessageBox::Yes);
+    Box.setDefaultButton(ABox.DefaultNo ? QMessageBox::No : QMessageBox::Yes);
   } else {
     Box.setStandardButtons(QMessageBox::Ok);
   }
@@ -279,7 +280,9 @@ void TfrmMainWindow::ShowProgress(std::uint64_t ADone, std::uint64_t ATotal) {
 
 void TfrmMainWindow::HideProgress() { Backup_ProgressBar->hide(); }
 
-void TfrmMainWindow::ProcessMessages() { QCoreApplication::processEvents(); }
+void TfrmMainWindow::RunOnWindowThread(std::function<void()> ATask) {
+  QMetaObject::invokeMethod(this, std::move(ATask), Qt::QueuedConnection);
+}
 
 void TfrmMainWindow::CloseWindow() { close(); }
 
@@ -298,14 +301,18 @@ void TfrmMainWindow::closeEvent(QCloseEvent* AEvent) {
   AEvent->setAccepted(CanClose);
 }
 
-// Next is the default button of the whole window, not only of itself: Enter presses it wherever
-// the focus is (a plain widget, unlike a dialog, gives its default button no Enter of its own),
-// and Escape does what Cancel does. Not while a box of the wizard's is open.
+// Enter presses the focused button, as on Windows; elsewhere in the window it presses Next, the
+// default button (a plain widget, unlike a dialog, gives its default button no Enter of its
+// own). Escape does what Cancel does. Not while a box of the wizard's is open.
 void TfrmMainWindow::keyPressEvent(QKeyEvent* AEvent) {
   const bool Enter = AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter;
   if (FOpenBoxes == 0 && (AEvent->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-    if (Enter && Next_Button->isEnabled()) {
-      Next_Button->click();
+    if (Enter) {
+      auto* Focused = qobject_cast<QAbstractButton*>(focusWidget());
+      QAbstractButton* Pressed = Focused != nullptr ? Focused : Next_Button;
+      if (Pressed->isEnabled()) {
+        Pressed->click();
+      }
       return;
     }
     if (AEvent->key() == Qt::Key_Escape) {

@@ -44,7 +44,7 @@ public:
   void AppendLogLine(const std::string& ALine) override;
   void ShowProgress(std::uint64_t ADone, std::uint64_t ATotal) override;
   void HideProgress() override;
-  void ProcessMessages() override;
+  void RunOnWindowThread(std::function<void()> ATask) override;
   void CloseWindow() override;
   void Terminate() override;
   [[nodiscard]] TLocaleTimeSettings ReadLocaleTimeSettings() const override;

@@ -68,11 +68,18 @@ int main(int argc, char** argv) {
   // The moment the tests expect, so that they know the backup's name.
   Environment.Clock = [] { return platform::TLocalDateTime{2014, 7, 5, 8, 3, 9, 0}; };
   TfrmMain Wizard(Screen, Environment);
-  // In a block: once the block has begun and its first statement went through.
-  int TurnsInBlock = 0;
-  Screen.OnProcessMessages = [&] {
-    if (Point == "block" && !Screen.Log.empty() && Screen.Log.back().find("Выполнение блока обновления 3") != std::string::npos &&
-        ++TurnsInBlock == 2) {
+  // In a block: once the first statement of block 3 went through. Each block comes to the
+  // executor as a new script text.
+  std::string BlockText;
+  int Block = -1;
+  int StatementsInBlock = 0;
+  Wizard.Script().OnStatementExecuted = [&](update::TIBScript& AScript) {
+    if (AScript.ScriptText() != BlockText) {
+      BlockText = AScript.ScriptText();
+      ++Block;
+      StatementsInBlock = 0;
+    }
+    if (Point == "block" && Block == 3 && ++StatementsInBlock == 1) {
       Kill();
     }
   };
@@ -80,6 +87,7 @@ int main(int argc, char** argv) {
   Wizard.Next_ButtonClick();
   Wizard.SelectDB_ButtonEditPropertiesButtonClick(0);
   Wizard.RunHandler([&] { Wizard.Next_ButtonClick(); });
+  Screen.RunTasksUntil([&] { return !Wizard.UpdateRunning(); });
   std::fputs("the run ended before the kill point\n", stderr);
   return 3;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <map>
 #include <optional>
 #include <string>
@@ -11,9 +14,8 @@
 
 namespace app::testing {
 
-// A screen that remembers what the wizard showed and answers dialogs and boxes from queues.
-class TFakeScreen : public TWizardScreen {
-public:
+// What the fake screen shows, and how the user answers.
+struct TScreenRecord {
   int Page = -1;
   bool NextEnabled = true;
   std::map<TWizardLabel, std::string> Labels;
@@ -31,8 +33,19 @@ public:
   std::function<void(const TMessageBox&)> OnBox;  // runs while a box is "shown"
   std::vector<std::pair<std::uint64_t, std::uint64_t>> Progress;
   bool ProgressVisible = false;
-  int MessagesProcessed = 0;
-  std::function<void()> OnProcessMessages;  // what the user does while the window is alive
+  std::function<void()> OnTask;  // after each queued task: what the user does meanwhile
+};
+
+// A screen that remembers what the wizard showed and answers dialogs and boxes from queues. The
+// test's thread plays the window's: what other threads queue for it runs in RunTasksUntil.
+class TFakeScreen : public TWizardScreen, public TScreenRecord {
+public:
+  // Forgets what was shown and queued, as a new window would.
+  void Reset() {
+    static_cast<TScreenRecord&>(*this) = TScreenRecord{};
+    const std::lock_guard Lock(FTasksMutex);
+    FTasks.clear();
+  }
 
   void SetActivePage(int APageIndex) override { Page = APageIndex; }
   [[nodiscard]] int ActivePage() const override { return Page; }
@@ -70,15 +83,43 @@ public:
     ProgressVisible = true;
   }
   void HideProgress() override { ProgressVisible = false; }
-  void ProcessMessages() override {
-    ++MessagesProcessed;
-    if (OnProcessMessages) {
-      OnProcessMessages();
+  void RunOnWindowThread(std::function<void()> ATask) override {
+    {
+      const std::lock_guard Lock(FTasksMutex);
+      FTasks.push_back(std::move(ATask));
     }
+    FTaskQueued.notify_all();
+  }
+
+  // The window's message loop: runs the queued tasks as they come until ADone says so; false
+  // when nothing came for AQuiet.
+  bool RunTasksUntil(const std::function<bool()>& ADone,
+                     std::chrono::milliseconds AQuiet = std::chrono::milliseconds(120000)) {
+    while (!ADone()) {
+      std::function<void()> Task;
+      {
+        std::unique_lock Lock(FTasksMutex);
+        if (!FTaskQueued.wait_for(Lock, AQuiet, [this] { return !FTasks.empty(); })) {
+          return false;
+        }
+        Task = std::move(FTasks.front());
+        FTasks.pop_front();
+      }
+      Task();
+      if (OnTask) {
+        OnTask();
+      }
+    }
+    return true;
   }
   void CloseWindow() override { ++CloseRequests; }
   void Terminate() override { Terminated = true; }
   [[nodiscard]] TLocaleTimeSettings ReadLocaleTimeSettings() const override { return TimeSettings; }
+
+private:
+  std::mutex FTasksMutex;
+  std::condition_variable FTaskQueued;
+  std::deque<std::function<void()>> FTasks;
 };
 
 }  // namespace app::testing

@@ -10,7 +10,9 @@ namespace app {
 namespace {
 
 using testing::FilesIn;
+using testing::HoldsBytes;
 using testing::ReadBytes;
+using testing::UpdateRun;
 
 const std::string SRecord = "client.fdb.update-in-progress";
 const std::string SBackup = "kvorn_20261211_93015.tmp";
@@ -26,11 +28,12 @@ struct TInterruptedCase {
   const char* Name;
   std::optional<std::string> Record;
   bool BackupThere;
-  TModalResult Answer;
+  std::vector<TModalResult> Answers;
   bool HeldByAnother;
   std::vector<TBoxSeen> Boxes;
   std::string DatabaseAfter;
   std::vector<std::string> FilesAfter;
+  bool NextEnabled = true;  // a new run of the database may start
 };
 
 void PrintTo(const TInterruptedCase& ACase, std::ostream* AStream) { *AStream << ACase.Name; }
@@ -38,27 +41,41 @@ void PrintTo(const TInterruptedCase& ACase, std::ostream* AStream) { *AStream <<
 const std::string SQuestion = "Предыдущее обновление этой базы данных было прервано. Резервная копия базы данных "
                               "сохранена в файле %f" + SBackup + ". Восстановить базу данных из резервной копии?";
 const std::string SRestored = "База данных восстановлена из резервной копии";
+const std::string SDiscardQuestion = "Удалить резервную копию базы данных %f" + SBackup +
+                                     "? Вернуть базу данных к состоянию до прерванного обновления будет невозможно.";
+const std::string SKept = "Резервная копия базы данных сохранена в файле %f" + SBackup +
+                          ". Пока база данных не восстановлена из неё или она не удалена, обновить эту базу данных "
+                          "нельзя.";
 
 const TInterruptedCase InterruptedCases[] = {
-    {"YesPutsTheBackupBack", FormatRunRecord(SBackup), true, TModalResult::Yes, false,
+    {"YesPutsTheBackupBack", FormatRunRecord(SBackup), true, {TModalResult::Yes}, false,
      {{TMessageIcon::Question, SQuestion}, {TMessageIcon::Information, SRestored}}, SOldContents, {"client.fdb"}},
-    {"NoChangesNothing", FormatRunRecord(SBackup), true, TModalResult::No, false,
-     {{TMessageIcon::Question, SQuestion}}, SHalfUpdated, {"client.fdb", SRecord, SBackup}},
-    {"RecordOfAVanishedBackupIsRemoved", FormatRunRecord(SBackup), false, TModalResult::Yes, false,
+    // Declined, the backup stays named by its record until the user discards it in so many words.
+    {"NoAndKeepingChangesNothingButNoRunCanStart", FormatRunRecord(SBackup), true,
+     {TModalResult::No, TModalResult::No}, false,
+     {{TMessageIcon::Question, SQuestion}, {TMessageIcon::Question, SDiscardQuestion}, {TMessageIcon::Information, SKept}},
+     SHalfUpdated, {"client.fdb", SRecord, SBackup}, false},
+    {"NoAndDiscardingDeletesTheBackupAndItsRecord", FormatRunRecord(SBackup), true,
+     {TModalResult::No, TModalResult::Yes}, false,
+     {{TMessageIcon::Question, SQuestion},
+      {TMessageIcon::Question, SDiscardQuestion},
+      {TMessageIcon::Information, "Резервная копия базы данных удалена"}},
+     SHalfUpdated, {"client.fdb"}},
+    {"RecordOfAVanishedBackupIsRemoved", FormatRunRecord(SBackup), false, {TModalResult::Yes}, false,
      {{TMessageIcon::Information, "Предыдущее обновление этой базы данных было прервано, но его резервная копия " +
                                       SBackup + " не найдена. Запись о прерванном обновлении удалена"}},
      SHalfUpdated, {"client.fdb"}},
-    {"DatabaseOpenElsewhereIsNotReplaced", FormatRunRecord(SBackup), true, TModalResult::Yes, true,
+    {"DatabaseOpenElsewhereIsNotReplaced", FormatRunRecord(SBackup), true, {TModalResult::Yes}, true,
      {{TMessageIcon::Question, SQuestion},
       {TMessageIcon::Error, "Ошибка при доступе к файлу базы данных. Код ошибки " +
                                  std::to_string(testsupport::THeldFile::RefusalCode)}},
      SHalfUpdated, {"client.fdb", SRecord, SBackup}},
     // Files under the record's name that this program did not write are left alone.
-    {"ForeignFileUnderTheRecordsName", std::string("notes"), true, TModalResult::Yes, false, {}, SHalfUpdated,
+    {"ForeignFileUnderTheRecordsName", std::string("notes"), true, {TModalResult::Yes}, false, {}, SHalfUpdated,
      {"client.fdb", SRecord, SBackup}},
-    {"RecordNamingAFileElsewhereIsIgnored", FormatRunRecord("../" + SBackup), true, TModalResult::Yes, false, {},
+    {"RecordNamingAFileElsewhereIsIgnored", FormatRunRecord("../" + SBackup), true, {TModalResult::Yes}, false, {},
      SHalfUpdated, {"client.fdb", SRecord, SBackup}},
-    {"KeptBackupIsNoInterruptedRun", std::nullopt, true, TModalResult::Yes, false, {}, SHalfUpdated,
+    {"KeptBackupIsNoInterruptedRun", std::nullopt, true, {TModalResult::Yes}, false, {}, SHalfUpdated,
      {"client.fdb", SBackup}},
 };
 
@@ -81,7 +98,7 @@ TEST_P(InterruptedRun, ChoosingTheDatabaseOffersItsBackup) {
 
   StartWizard();
   FScreen.DialogAnswers = {Database};
-  FScreen.BoxAnswers = {Case.Answer};
+  FScreen.BoxAnswers.assign(Case.Answers.begin(), Case.Answers.end());
   FWizard->Next_ButtonClick();
   FWizard->SelectDB_ButtonEditPropertiesButtonClick(0);
   Holder.reset();
@@ -95,6 +112,8 @@ TEST_P(InterruptedRun, ChoosingTheDatabaseOffersItsBackup) {
     EXPECT_EQ(FScreen.Boxes[Index].Text, Text);
     EXPECT_EQ(FScreen.Boxes[Index].Icon, Case.Boxes[Index].Icon);
     EXPECT_EQ(FScreen.Boxes[Index].Owner, TMessageOwner::Application);
+    EXPECT_EQ(FScreen.Boxes[Index].DefaultNo, Case.Boxes[Index].Text == SDiscardQuestion)
+        << "only the question that deletes the old contents defaults to No";
     EXPECT_EQ(FScreen.Boxes[Index].Buttons,
               Case.Boxes[Index].Icon == TMessageIcon::Question ? TMessageButtons::YesNo : TMessageButtons::Ok);
   }
@@ -103,11 +122,40 @@ TEST_P(InterruptedRun, ChoosingTheDatabaseOffersItsBackup) {
   std::sort(Expected.begin(), Expected.end());
   EXPECT_EQ(FilesIn(FFolder.Path()), Expected);
   EXPECT_EQ(FWizard->DBFileName(), Database);
-  EXPECT_TRUE(FScreen.NextEnabled) << "the database stays chosen";
+  EXPECT_EQ(FScreen.NextEnabled, Case.NextEnabled);
 }
 
 INSTANTIATE_TEST_SUITE_P(Choices, InterruptedRun, ::testing::ValuesIn(InterruptedCases),
                          [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+// Declining the restore and pressing Next all the same starts no run that would take the
+// record's place; the start after that still offers the old contents.
+TEST_F(UpdateRun, DeclinedRestoreStaysOfferedAndNoRunReplacesIt) {
+  const std::string Database = testsupport::MakeDemoDatabase(FFolder);
+  const std::string OldContents = ReadBytes(Database);
+  testsupport::WriteFileBytes(FFolder.File(SBackup), OldContents);
+  testsupport::WriteFileBytes(RunRecordFile(Database), FormatRunRecord(SBackup));
+  testsupport::ExecuteSql(Database, "UPDATE SYS_VAR SET V_STRING = 'half updated'");
+  const std::string HalfUpdated = ReadBytes(Database);
+
+  RunUpdate(Database, {TModalResult::No, TModalResult::No});
+  EXPECT_THAT(Messages(), ::testing::ElementsAre("Ошибка: Предыдущее обновление этой базы данных было прервано. "
+                                                 "Резервная копия базы данных сохранена в файле " +
+                                                 FFolder.File(SBackup)));
+  EXPECT_FALSE(FWizard->UpdateComplete());
+  EXPECT_TRUE(HoldsBytes(Database, HalfUpdated));
+  EXPECT_EQ(FilesIn(FFolder.Path()), (std::vector<std::string>{"demo.fdb", "demo.fdb.update-in-progress", SBackup}));
+
+  StartWizard();
+  FScreen.DialogAnswers = {Database};
+  FScreen.BoxAnswers = {TModalResult::Yes};
+  FWizard->Next_ButtonClick();
+  FWizard->SelectDB_ButtonEditPropertiesButtonClick(0);
+  ASSERT_FALSE(FScreen.Boxes.empty());
+  EXPECT_THAT(FScreen.Boxes.front().Text, ::testing::HasSubstr(SBackup));
+  EXPECT_TRUE(HoldsBytes(Database, OldContents));
+  EXPECT_EQ(FilesIn(FFolder.Path()), std::vector<std::string>{"demo.fdb"});
+}
 
 }  // namespace
 }  // namespace app

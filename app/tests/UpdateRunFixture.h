@@ -116,7 +116,7 @@ protected:
     FScreen.BoxAnswers.assign(AAnswers.begin(), AAnswers.end());
     FWizard->Next_ButtonClick();
     FWizard->SelectDB_ButtonEditPropertiesButtonClick(0);
-    FWizard->RunHandler([this] { FWizard->Next_ButtonClick(); });
+    PressNextAndWait();
     EXPECT_EQ(FScreen.Page, UpdatePage);
     EXPECT_FALSE(FScreen.NextEnabled);
   }

@@ -294,53 +294,5 @@ TEST_F(UpdateRun, ExceptionOutOfTheChecksFailsTheRunAndRestores) {
   }
 }
 
-TEST_F(UpdateRun, ClosingTheWindowDuringTheRunWaitsForItsEnd) {
-  const std::string File = FFolder.File("notes.fdb");
-  std::ofstream(testsupport::PathOf(File)) << "not a database";
-  bool ClosedDuringRun = true;
-  FScreen.OnBox = [&](const TMessageBox& ABox) {
-    if (ABox.Owner == TMessageOwner::None) {  // the window is usable while this box is open
-      FWizard->FormCloseQuery(ClosedDuringRun);
-    }
-  };
-  RunUpdate(File, {TModalResult::Yes, TModalResult::Ok, TModalResult::No});
-  EXPECT_FALSE(ClosedDuringRun);
-  EXPECT_THAT(FScreen.Boxes.back().Text, "Удалить резервную копию базы данных?");
-  EXPECT_EQ(FScreen.CloseRequests, 1) << "the window closes once the run is over";
-  bool CanClose = false;
-  FWizard->FormCloseQuery(CanClose);
-  EXPECT_TRUE(CanClose);
-}
-
-// The window turns its events during the copy and between statements; what the user does
-// meanwhile (Next again, closing) neither starts a second run nor cuts this one short.
-TEST_F(UpdateRun, WindowStaysAliveThroughTheRunAndNothingReenters) {
-  if (!testsupport::EmbedsUpdate121()) GTEST_SKIP() << testsupport::SAboutUpdate121;
-  const std::string File = testsupport::MakeDemoDatabase(FFolder);
-  int DuringCopy = 0;
-  bool UserActed = false;
-  bool Closed = true;
-  FScreen.OnProcessMessages = [&] {
-    if (FScreen.ProgressVisible) {
-      ++DuringCopy;
-    } else if (FScreen.Log.size() == 5 && !UserActed) {  // the second block has begun
-      UserActed = true;
-      FWizard->Next_ButtonClick();
-      FWizard->FormCloseQuery(Closed);
-    }
-  };
-  RunUpdate(File, {TModalResult::Yes, TModalResult::Yes});
-
-  EXPECT_GE(DuringCopy, 1);
-  ASSERT_FALSE(FScreen.Progress.empty());
-  EXPECT_EQ(FScreen.Progress.back().first, FScreen.Progress.back().second);
-  EXPECT_GT(FScreen.MessagesProcessed, 15 * 2) << "every block has more than one statement";
-  EXPECT_FALSE(Closed);
-  EXPECT_EQ(FScreen.CloseRequests, 1);
-  EXPECT_EQ(std::count(FScreen.Log.begin(), FScreen.Log.end(), FScreen.Log.front()), 1) << "one run";
-  EXPECT_TRUE(FWizard->UpdateComplete());
-  EXPECT_THAT(Messages(), Contains(SBackupDeleted));
-}
-
 }  // namespace
 }  // namespace app

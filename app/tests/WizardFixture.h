@@ -22,10 +22,10 @@ protected:
                    std::vector<std::string> AArguments = {}) {
     FWizard.reset();
     auto OnBox = std::move(FScreen.OnBox);
-    auto OnProcessMessages = std::move(FScreen.OnProcessMessages);
-    FScreen = TFakeScreen{};
+    auto OnTask = std::move(FScreen.OnTask);
+    FScreen.Reset();
     FScreen.OnBox = std::move(OnBox);
-    FScreen.OnProcessMessages = std::move(OnProcessMessages);
+    FScreen.OnTask = std::move(OnTask);
     TWizardEnvironment Environment{AResources, FClientLibrary ? FClientLibrary : testsupport::ClientLibrary(),
                                    std::move(AArguments), "/usr/bin/dbupdate"};
     Environment.Clock = FClock;
@@ -35,6 +35,16 @@ protected:
     FWizard = std::make_unique<TfrmMain>(FScreen, std::move(Environment));
     FWizard->FormCreate();
     ASSERT_FALSE(FScreen.Terminated);
+  }
+
+  // Next on the selection page, as the window calls it, and the window's loop until the run
+  // that it starts has ended.
+  void PressNextAndWait() {
+    FWizard->RunHandler([this] { FWizard->Next_ButtonClick(); });
+    WaitForRun();
+  }
+  void WaitForRun() {
+    ASSERT_TRUE(FScreen.RunTasksUntil([this] { return !FWizard->UpdateRunning(); })) << "the run hangs";
   }
 
   // The logged messages, each line checked for the time stamp of its moment in the screen's

@@ -367,6 +367,11 @@ WINE_FBCLIENT_EXPORT ISC_STATUS Forward_isc_dsql_execute_immediate(
                                            ADialect, AInput);
 }
 
+WINE_FBCLIENT_EXPORT ISC_STATUS Forward_fb_cancel_operation(ISC_STATUS* AStatus, isc_db_handle* AAttachment,
+                                                         ISC_USHORT AOption) noexcept {
+  return Client.fb_cancel_operation(AStatus, AAttachment, AOption);
+}
+
 WINE_FBCLIENT_EXPORT ISC_LONG Forward_fb_interpret(ISC_SCHAR* ABuffer, unsigned int ASize,
                                                   const ISC_STATUS** AVector) noexcept {
   const ISC_LONG Length = Client.fb_interpret(ABuffer, ASize, AVector);

@@ -1,0 +1,212 @@
+// The user stops a run: Cancel (or the close box) and Yes to the close question. Whatever the run
+// was doing, the database comes back as it was, nothing else is left beside it, and the window
+// closes.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "app/RunRecord.h"
+#include "app/tests/MemoryResources.h"
+#include "app/tests/UpdateRunFixture.h"
+#include "testsupport/ForwardingFileOperations.h"
+#include "testsupport/PackagedUpdate.h"
+
+namespace app {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using namespace testing;
+using namespace testing::messages;
+
+const std::string SStopped = "Обновление базы данных прервано пользователем";
+
+// A first block that changes the database, and a second whose one statement would run for
+// minutes: only a cancel ends it in time.
+const std::string SChangeBlock = "UPDATE SYS_VAR SET V_STRING = 'changed' WHERE S_PARAM = 'DBID';\r\n";
+const std::string SLongBlock =
+    "SET TERM ^ ;\r\nEXECUTE BLOCK AS DECLARE I BIGINT = 0; BEGIN WHILE (I < 4000000000) DO I = I + 1; END^\r\n"
+    "SET TERM ; ^\r\n";
+const std::string SLongScript = SChangeBlock + "--block--\r\n" + SLongBlock;
+
+// A copy whose first slice waits until the user has asked to stop: the stop lands in the
+// middle of the system's own copy.
+class TCopyWaitingForStop final : public testsupport::TForwardingFileOperations {
+public:
+  std::atomic<bool> Copying = false;
+  std::atomic<bool> StopAsked = false;
+
+  platform::TFileResult CopyFileNoReplace(const std::string& AFrom, const std::string& ATo,
+                                          const platform::TCopyProgress& AProgress) override {
+    return TForwardingFileOperations::CopyFileNoReplace(AFrom, ATo, [&](std::uint64_t ACopied, std::uint64_t ATotal) {
+      Copying = true;
+      while (!StopAsked) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      AProgress(ACopied, ATotal);
+    });
+  }
+};
+
+class StopRun : public UpdateRun {
+protected:
+  // Starts the run on AFile with the package APackage; returns once it has started.
+  void StartRun(const std::string& AFile, const package::TResourceSource& APackage) {
+    StartWizard(APackage);
+    FScreen.DialogAnswers = {AFile};
+    FWizard->Next_ButtonClick();
+    FWizard->SelectDB_ButtonEditPropertiesButtonClick(0);
+    FWizard->RunHandler([this] { FWizard->Next_ButtonClick(); });
+    ASSERT_TRUE(FWizard->UpdateRunning());
+  }
+
+  // Cancel pressed, and AAnswer to the close question.
+  void PressCancel(TModalResult AAnswer) {
+    FScreen.BoxAnswers.push_back(AAnswer);
+    FWizard->Cancel_ButtonClick();
+    bool CanClose = true;
+    FWizard->FormCloseQuery(CanClose);  // what the window does on the request to close
+    EXPECT_FALSE(CanClose) << "not before the run is over";
+  }
+
+  // After a stop: the database as it was, alone in its folder, the log ending on the restore,
+  // and the window closing.
+  void ExpectGivenBack(const std::string& AFile, const std::string& ABefore) {
+    EXPECT_TRUE(HoldsBytes(AFile, ABefore));
+    EXPECT_EQ(FilesIn(FFolder.Path()), std::vector<std::string>{"demo.fdb"});
+    EXPECT_FALSE(FWizard->UpdateComplete());
+    EXPECT_EQ(FScreen.CloseRequests, 2) << "Cancel's own, then the window's once the run is over";
+    bool CanClose = false;
+    FWizard->FormCloseQuery(CanClose);
+    EXPECT_TRUE(CanClose);
+    EXPECT_EQ(FScreen.Boxes.size(), 1U) << "the close question only";
+  }
+
+  const TMemoryResources FLongPackage{EmbeddedDescriptor(), SLongScript};
+};
+
+TEST_F(StopRun, DuringTheCopyNoFileIsLeft) {
+  const std::string File = testsupport::MakeDemoDatabase(FFolder);
+  const std::string Before = ReadBytes(File);
+  const auto Files = std::make_shared<TCopyWaitingForStop>();
+  FFileOperations = Files;
+  StartRun(File, FLongPackage);
+  for (int Wait = 0; Wait < 60000 && !Files->Copying; ++Wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(Files->Copying);
+  PressCancel(TModalResult::Yes);
+  Files->StopAsked = true;
+  WaitForRun();
+
+  EXPECT_THAT(Messages(), ElementsAre(SStopped));
+  EXPECT_FALSE(FScreen.ProgressVisible);
+  ExpectGivenBack(File, Before);
+}
+
+TEST_F(StopRun, DuringALongStatementTheStatementIsCancelledAndTheBackupGoesBack) {
+  const std::string File = testsupport::MakeDemoDatabase(FFolder);
+  const std::string Before = ReadBytes(File);
+  StartRun(File, FLongPackage);
+  ASSERT_TRUE(FScreen.RunTasksUntil([&] { return FScreen.Log.size() >= 5; }, std::chrono::milliseconds(20000)))
+      << ::testing::PrintToString(FScreen.Log);  // block 1 has begun
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));                  // and its statement runs
+  PressCancel(TModalResult::Yes);
+  WaitForRun();
+
+  EXPECT_THAT(Messages(), ElementsAre(SBackupCreated, "Подключение к базе данных " + File + "...", SConnected,
+                                      "Выполнение блока обновления 0", "Выполнение блока обновления 1", SStopped,
+                                      SRestored));
+  ExpectGivenBack(File, Before);
+}
+
+// The stop comes after a statement went through and before the next starts: the next never runs.
+TEST_F(StopRun, BetweenTwoStatementsTheNextDoesNotStart) {
+  const std::string File = testsupport::MakeDemoDatabase(FFolder);
+  const std::string Before = ReadBytes(File);
+  const TMemoryResources Package(EmbeddedDescriptor(), SChangeBlock + SChangeBlock + "--block--\r\n" + SChangeBlock);
+  StartWizard(Package);
+  int Statements = 0;
+  FWizard->Script().OnStatementExecuted = [&](update::TIBScript&) {
+    if (++Statements == 1) {
+      // On the run's thread: the window's thread answers the close question meanwhile.
+      std::atomic<bool> Asked = false;
+      FScreen.RunOnWindowThread([&] {
+        PressCancel(TModalResult::Yes);
+        Asked = true;
+      });
+      while (!Asked) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+  };
+  FScreen.DialogAnswers = {File};
+  FWizard->Next_ButtonClick();
+  FWizard->SelectDB_ButtonEditPropertiesButtonClick(0);
+  PressNextAndWait();
+
+  EXPECT_EQ(Statements, 1);
+  EXPECT_THAT(Messages(), ElementsAre(SBackupCreated, "Подключение к базе данных " + File + "...", SConnected,
+                                      "Выполнение блока обновления 0", SStopped, SRestored));
+  ExpectGivenBack(File, Before);
+}
+
+// No to the close question: the run goes on to its usual end.
+TEST_F(StopRun, NoLetsTheRunFinish) {
+  const std::string File = testsupport::MakeDemoDatabase(FFolder);
+  const TMemoryResources Package(EmbeddedDescriptor(), SChangeBlock + "--block--\r\n" + SChangeBlock);
+  StartWizard(Package);
+  FScreen.DialogAnswers = {File};
+  FScreen.BoxAnswers = {TModalResult::No, TModalResult::Yes};
+  FWizard->Next_ButtonClick();
+  FWizard->SelectDB_ButtonEditPropertiesButtonClick(0);
+  bool Asked = false;
+  FScreen.OnTask = [&] {
+    if (!Asked && FScreen.Log.size() >= 4) {  // block 0 has begun
+      Asked = true;
+      bool CanClose = true;
+      FWizard->Next_ButtonClick();  // nothing re-enters: no second run
+      FWizard->FormCloseQuery(CanClose);
+      EXPECT_FALSE(CanClose);
+    }
+  };
+  PressNextAndWait();
+
+  EXPECT_TRUE(Asked);
+  EXPECT_TRUE(FWizard->UpdateComplete());
+  EXPECT_THAT(Messages(), ElementsAre(SBackupCreated, "Подключение к базе данных " + File + "...", SConnected,
+                                      "Выполнение блока обновления 0", "Выполнение блока обновления 1", SUpdateDone,
+                                      SBackupDeleted));
+  EXPECT_EQ(FScreen.CloseRequests, 0);
+  EXPECT_EQ(testsupport::QueryColumn(File, "SELECT V_STRING FROM SYS_VAR WHERE S_PARAM = 'DBID'", "V_STRING"),
+            std::vector<std::string>{"changed"});
+}
+
+// A box without an owner (the database cannot be opened) leaves the window usable: closing then
+// stops the run once the box is answered, and the window closes without the backup question.
+TEST_F(StopRun, ClosingDuringAnOwnerlessBoxStopsTheRunOnceItIsAnswered) {
+  const std::string File = FFolder.File("demo.fdb");
+  std::ofstream(testsupport::PathOf(File)) << "not a database";
+  const std::string Before = ReadBytes(File);
+  FScreen.OnBox = [&](const TMessageBox& ABox) {
+    if (ABox.Owner == TMessageOwner::None) {
+      PressCancel(TModalResult::Yes);
+    }
+  };
+  RunUpdate(File, {});
+  ASSERT_EQ(FScreen.Boxes.size(), 2U);
+  EXPECT_EQ(FScreen.Boxes[0].Owner, TMessageOwner::None);
+  EXPECT_EQ(FScreen.Boxes[1].Text, "Выйти из программы обновления?");
+  EXPECT_THAT(Messages(), ElementsAre(SBackupCreated, "Подключение к базе данных " + File + "...", SStopped, SRestored));
+  EXPECT_TRUE(HoldsBytes(File, Before));
+  EXPECT_EQ(FilesIn(FFolder.Path()), std::vector<std::string>{"demo.fdb"});
+  EXPECT_EQ(FScreen.CloseRequests, 2);
+}
+
+}  // namespace
+}  // namespace app

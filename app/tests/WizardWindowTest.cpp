@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -15,7 +16,9 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <iostream>
 #include <functional>
 #include <set>
 #include <thread>
@@ -25,6 +28,7 @@
 #include "app/qt/ufrmMainWindow.h"
 #include "app/tests/MemoryResources.h"
 #include "package/EmbeddedResources.h"
+#include "testsupport/FileBytes.h"
 #include "testsupport/FixtureDatabase.h"
 #include "testsupport/PackagedUpdate.h"
 #include "testsupport/ForwardingFileOperations.h"
@@ -65,17 +69,79 @@ void ChooseFile(QWidget* AModal, const QString& AFile) {
   QTRY_VERIFY(!Dialog->isVisible());
 }
 
-// A disk on which every slice of a copy takes a while.
+// A disk on which every slice of a copy takes a while, and the first one longer.
 class TSlowDisk final : public testsupport::TForwardingFileOperations {
 public:
+  explicit TSlowDisk(std::chrono::milliseconds AFirstSlice = std::chrono::milliseconds(30))
+      : FFirstSlice(AFirstSlice) {}
+
   platform::TFileResult CopyFileNoReplace(const std::string& AFrom, const std::string& ATo,
                                           const platform::TCopyProgress& AProgress) override {
+    bool First = true;
     return TForwardingFileOperations::CopyFileNoReplace(AFrom, ATo, [&](std::uint64_t ACopied, std::uint64_t ATotal) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      std::this_thread::sleep_for(std::exchange(First, false) ? FFirstSlice : std::chrono::milliseconds(30));
       AProgress(ACopied, ATotal);
     });
   }
+
+private:
+  std::chrono::milliseconds FFirstSlice;
 };
+
+// Asks the window's thread something every 20 ms from a thread of its own, as a screen reader or
+// the system would, and keeps the longest wait for the answer.
+class TWindowProbe {
+public:
+  explicit TWindowProbe(QObject* AWindow) : FThread([this, AWindow] { Probe(AWindow); }) {}
+  ~TWindowProbe() { Stop(); }
+  TWindowProbe(const TWindowProbe&) = delete;
+  TWindowProbe& operator=(const TWindowProbe&) = delete;
+
+  // The longest wait, once the probing has stopped.
+  std::chrono::milliseconds Stop() {
+    FStopping = true;
+    if (FThread.joinable()) {
+      FThread.join();
+    }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(FLongest);
+  }
+
+private:
+  void Probe(QObject* AWindow) {
+    using TClock = std::chrono::steady_clock;
+    while (!FStopping) {
+      // Shared with the call, which may still be queued when the probing stops.
+      auto Answered = std::make_shared<std::atomic<bool>>(false);
+      const auto Asked = TClock::now();
+      QMetaObject::invokeMethod(AWindow, [Answered] { *Answered = true; }, Qt::QueuedConnection);
+      while (!*Answered && !FStopping && TClock::now() - Asked < std::chrono::seconds(10)) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      if (*Answered) {
+        FLongest = std::max(FLongest, TClock::now() - Asked);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  std::atomic<bool> FStopping = false;
+  std::chrono::steady_clock::duration FLongest{};
+  std::thread FThread;
+};
+
+// A first block that changes the database and a second of one long statement, AIterations
+// turns of a loop in the engine.
+std::string LongStatementScript(std::uint64_t AIterations) {
+  return "UPDATE SYS_VAR SET V_STRING = 'changed' WHERE S_PARAM = 'DBID';\r\n--block--\r\n"
+         "SET TERM ^ ;\r\nEXECUTE BLOCK AS DECLARE I BIGINT = 0; BEGIN WHILE (I < " +
+         std::to_string(AIterations) + ") DO I = I + 1; END^\r\nSET TERM ; ^\r\n";
+}
+
+std::string EmbeddedDescriptor() {
+  const auto Bytes = package::EmbeddedResources().FindResource(package::DescriptorResourceType,
+                                                               package::DescriptorResourceId);
+  return {Bytes->begin(), Bytes->end()};
+}
 
 // Plays the user's part in a run: each step waits for its window (a box, modal or not) to show
 // and answers it, then the next step waits for the next one.
@@ -159,8 +225,9 @@ class WizardWindowTest : public QObject {
 
 private:
   std::unique_ptr<TfrmMainWindow> CreateWindow(std::shared_ptr<platform::TFileOperations> AFiles = nullptr,
-                                               std::function<platform::TLocalDateTime()> AClock = nullptr) {
-    TWizardEnvironment Environment{package::EmbeddedResources(), db::TIBClientLibrary::Load(), {}, "/usr/bin/dbupdate"};
+                                               std::function<platform::TLocalDateTime()> AClock = nullptr,
+                                               const package::TResourceSource& APackage = package::EmbeddedResources()) {
+    TWizardEnvironment Environment{APackage, db::TIBClientLibrary::Load(), {}, "/usr/bin/dbupdate"};
     if (AFiles) {
       Environment.FileOperations = std::move(AFiles);
     }
@@ -183,6 +250,11 @@ private:
   static void ChooseDatabase(TfrmMainWindow& AWindow, const QString& AFile) {
     TModalAnswerer Choose([&](QWidget* AModal) { ChooseFile(AModal, AFile); });
     QTest::mouseClick(Find<QToolButton>(AWindow, "SelectDB_EllipsisButton"), Qt::LeftButton);
+  }
+
+  // The window's loop until the run has ended.
+  static void WaitForRun(TfrmMainWindow& AWindow) {
+    QTRY_VERIFY_WITH_TIMEOUT(!AWindow.Wizard().UpdateRunning(), 120000);
   }
 
   // Shows the window, goes on to the selection page and chooses AFile; the Next button.
@@ -279,6 +351,7 @@ private slots:
     TSeenBox Question;
     TModalAnswerer Yes(PressInBox(QMessageBox::Yes, Question));
     QTest::mouseClick(Next, Qt::LeftButton);
+    WaitForRun(*Window);
     QCOMPARE(Question.Text, QStringLiteral("Удалить резервную копию базы данных?"));
     QCOMPARE(Find<QStackedWidget>(*Window, "UpdatePages_Notebook")->currentWidget()->objectName(),
              QStringLiteral("UPDATE"));
@@ -318,6 +391,7 @@ private slots:
     TSeenBox Question;
     TModalAnswerer Yes(PressInBox(QMessageBox::Yes, Question));
     QTest::mouseClick(Next, Qt::LeftButton);
+    WaitForRun(*Window);
     Watcher.stop();
 
     QCOMPARE(Question.Text, QStringLiteral("Удалить резервную копию базы данных?"));
@@ -326,47 +400,112 @@ private slots:
     QVERIFY(ProgressSeen.front() < Progress->maximum());
     QVERIFY(!Progress->isVisible());
     // The 15 blocks of the update 1.2.1 make a log long enough to see it grow; a short package
-    // may run between two turns of the timer.
+    // may run between two turns of the timer. Lines that came meanwhile show together.
     if (testsupport::EmbedsUpdate121()) {
-      QVERIFY2(LogSizesSeen.size() >= 10, "log lines show as they are added");
+      QVERIFY2(LogSizesSeen.size() >= 4, qPrintable(QString::number(LogSizesSeen.size())));
     }
     QCOMPARE(Progress->geometry().bottom() < Log->geometry().top(), true);
     QCOMPARE(Log->geometry(), QRect(16, 56, 401, 265));
   }
 
-  // Enter presses Next from anywhere in the window, Escape asks to leave; the run started
-  // by Enter from the path box goes as a click would.
-  void EnterPressesNextAndEscapeCancels() {
+  // Enter presses the focused button and Next from anywhere else; Escape asks to leave. Enter on
+  // Отмена asks to leave and starts nothing.
+  void EnterPressesTheFocusedButtonElseNext() {
     const testsupport::TTempFolder Folder;
     const QString DatabaseFile = QString::fromStdString(testsupport::MakeDemoDatabase(Folder));
     auto Window = CreateWindow();
     Window->show();
     QVERIFY(QTest::qWaitForWindowActive(Window.get()));
     auto* Pages = Find<QStackedWidget>(*Window, "UpdatePages_Notebook");
+    auto* Next = Find<QPushButton>(*Window, "Next_Button");
     auto* Cancel = Find<QPushButton>(*Window, "Cancel_Button");
-    Cancel->setFocus();
-    QTest::keyClick(Cancel, Qt::Key_Return);
-    QCOMPARE(Pages->currentWidget()->objectName(), QStringLiteral("SELECTDB"));
-
     auto* PathBox = Find<QLineEdit>(*Window, "SelectDB_Edit");
-    PathBox->setFocus();
-    QTest::keyClick(PathBox, Qt::Key_Enter, Qt::KeypadModifier);
+    const auto Press = [](QWidget* AFocus, Qt::Key AKey) {
+      AFocus->setFocus();
+      QTest::keyClick(AFocus, AKey);
+    };
+    Press(Next, Qt::Key_Return);
+    QCOMPARE(Pages->currentWidget()->objectName(), QStringLiteral("SELECTDB"));
+    Press(PathBox, Qt::Key_Return);
     QVERIFY2(Pages->currentWidget()->objectName() == QStringLiteral("SELECTDB"), "Next is disabled yet");
     {
+      TModalAnswerer Choose([&](QWidget* AModal) { ChooseFile(AModal, DatabaseFile); });
+      Press(Find<QToolButton>(*Window, "SelectDB_EllipsisButton"), Qt::Key_Return);
+    }
+    QCOMPARE(PathBox->text(), DatabaseFile);
+    QVERIFY(Next->isEnabled());
+    for (const Qt::Key Key : {Qt::Key_Return, Qt::Key_Escape}) {
       TSeenBox Seen;
       TModalAnswerer No(PressInBox(QMessageBox::No, Seen));
-      QTest::keyClick(PathBox, Qt::Key_Escape);
+      Press(Key == Qt::Key_Return ? static_cast<QWidget*>(Cancel) : PathBox, Key);
       QCOMPARE(Seen.Text, QStringLiteral("Выйти из программы обновления?"));
       QVERIFY(Window->isVisible());
+      QCOMPARE(Pages->currentWidget()->objectName(), QStringLiteral("SELECTDB"));
+      QCOMPARE(QDir(QString::fromStdString(Folder.Path().string())).entryList(QDir::Files | QDir::Hidden),
+               QStringList{QStringLiteral("demo.fdb")});
     }
-    ChooseDatabase(*Window, DatabaseFile);
     TSeenBox Question;
     TModalAnswerer Yes(PressInBox(QMessageBox::Yes, Question));
-    PathBox->setFocus();
-    QTest::keyClick(PathBox, Qt::Key_Return);
+    Press(PathBox, Qt::Key_Enter);
+    WaitForRun(*Window);
     QCOMPARE(Question.Text, QStringLiteral("Удалить резервную копию базы данных?"));
     QCOMPARE(Pages->currentWidget()->objectName(), QStringLiteral("UPDATE"));
     QCOMPARE(Cancel->text(), QStringLiteral("Закрыть"));
+  }
+
+  // The window answers within 100 ms all through a run whose copy takes over a second and whose
+  // one statement runs for seconds: nothing of the run holds the window's thread.
+  void AnswersAtOnceThroughALongCopyAndALongStatement() {
+    const testsupport::TTempFolder Folder;
+    const QString DatabaseFile = QString::fromStdString(testsupport::MakeDemoDatabase(Folder));
+    const testing::TMemoryResources Package(EmbeddedDescriptor(), LongStatementScript(20'000'000));
+    auto Window = CreateWindow(std::make_shared<TSlowDisk>(std::chrono::milliseconds(1200)), nullptr, Package);
+    auto* Next = WalkToSelection(*Window, DatabaseFile);
+    TSeenBox Question;
+    TModalAnswerer Yes(PressInBox(QMessageBox::Yes, Question));
+    const auto Started = std::chrono::steady_clock::now();
+    TWindowProbe Probe(Window.get());
+    QTest::mouseClick(Next, Qt::LeftButton);
+    WaitForRun(*Window);
+    const auto Longest = Probe.Stop();
+    std::cout << "run of " << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Started).count()
+              << " ms; the window's longest wait " << Longest.count() << " ms\n";
+    QCOMPARE(Question.Text, QStringLiteral("Удалить резервную копию базы данных?"));
+    QVERIFY2(Longest <= std::chrono::milliseconds(100), qPrintable(QString::number(Longest.count())));
+  }
+
+  // Cancel and Yes in the middle of a statement that would run for minutes: the statement is
+  // cancelled, the database comes back byte for byte with nothing left beside it, and the window
+  // closes.
+  void CancelDuringALongStatementGivesTheDatabaseBackAndCloses() {
+    const testsupport::TTempFolder Folder;
+    const std::string File = testsupport::MakeDemoDatabase(Folder);
+    const std::string Before = testsupport::ReadFileBytes(File);
+    const testing::TMemoryResources Package(EmbeddedDescriptor(), LongStatementScript(4'000'000'000));
+    auto Window = CreateWindow(nullptr, nullptr, Package);
+    auto* Log = Find<QPlainTextEdit>(*Window, "UpdateLog_Memo");
+    QTest::mouseClick(WalkToSelection(*Window, QString::fromStdString(File)), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(Log->toPlainText().contains(QStringLiteral("Выполнение блока обновления 1;")), 60000);
+    QTest::qWait(300);  // the statement runs
+
+    std::chrono::steady_clock::time_point Answered;
+    TSeenBox Seen;
+    TModalAnswerer Yes([&](QWidget* AModal) {
+      PressInBox(QMessageBox::Yes, Seen)(AModal);
+      Answered = std::chrono::steady_clock::now();
+    });
+    QTest::mouseClick(Find<QPushButton>(*Window, "Cancel_Button"), Qt::LeftButton);
+    QCOMPARE(Seen.Text, QStringLiteral("Выйти из программы обновления?"));
+    QTRY_VERIFY_WITH_TIMEOUT(!Window->isVisible(), 60000);
+    std::cout << "from Yes to the window closed: "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Answered).count()
+              << " ms (polled)\n";
+    const QString Lines = Log->toPlainText();
+    QVERIFY2(Lines.contains(QStringLiteral("] Обновление базы данных прервано пользователем;")), qPrintable(Lines));
+    QVERIFY2(Lines.endsWith(QStringLiteral("] Файл базы данных восстановлен;")), qPrintable(Lines));
+    QVERIFY(testsupport::ReadFileBytes(File) == Before);
+    QCOMPARE(QDir(QString::fromStdString(Folder.Path().string())).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("demo.fdb")});
   }
 
   // Nothing the wizard shows is read as markup, whatever the package, the engine or a script says.
@@ -466,9 +605,9 @@ private slots:
   }
 
   // A box without an owner (here: the database cannot be opened) leaves the window usable; the
-  // user closes it then, and the run still goes to its end (the question on the backup) before
-  // the window closes.
-  void ClosingDuringAnOwnerlessBoxLetsTheRunFinish() {
+  // user closes it then: the run stops once the box is answered, puts the backup back, asks
+  // nothing more, and the window closes.
+  void ClosingDuringAnOwnerlessBoxStopsTheRun() {
     const testsupport::TTempFolder Folder;
     const QString NotADatabase = QString::fromStdString(Folder.File("notes.fdb"));
     QFile Notes(NotADatabase);
@@ -488,16 +627,16 @@ private slots:
          }},
         {BoxSaying("ApplicationMessageBox", QStringLiteral("Выйти из программы обновления?")), Press(QMessageBox::Yes)},
         {[&]() -> QWidget* { return OpenError; }, Press(QMessageBox::Ok)},
-        {BoxSaying("ApplicationMessageBox", QStringLiteral("Удалить резервную копию базы данных?")),
-         Press(QMessageBox::Yes)},
     });
     QTest::mouseClick(Next, Qt::LeftButton);
-    QCOMPARE(User.Done(), std::size_t{4});
+    QTRY_VERIFY_WITH_TIMEOUT(!Window->isVisible(), 60000);
+    QCOMPARE(User.Done(), std::size_t{3});
     QVERIFY(UsableMeanwhile);
-    QTRY_VERIFY(!Window->isVisible());
-    QVERIFY(Find<QPlainTextEdit>(*Window, "UpdateLog_Memo")
-                ->toPlainText()
-                .endsWith(QStringLiteral("] Резервная копия базы данных удалена;")));
+    const QString Lines = Find<QPlainTextEdit>(*Window, "UpdateLog_Memo")->toPlainText();
+    QVERIFY2(Lines.contains(QStringLiteral("] Обновление базы данных прервано пользователем;")), qPrintable(Lines));
+    QVERIFY2(Lines.endsWith(QStringLiteral("] Файл базы данных восстановлен;")), qPrintable(Lines));
+    QCOMPARE(QDir(QString::fromStdString(Folder.Path().string())).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("notes.fdb")});
   }
 
   void MissingClientLibraryEndsWithStatusOne() {

@@ -12,6 +12,11 @@ if(DBUPDATE_SANITIZE)
   target_link_options(project_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+if(DBUPDATE_SANITIZE_THREADS)
+  target_compile_options(project_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer -g)
+  target_link_options(project_options INTERFACE -fsanitize=thread)
+endif()
+
 # Coverage for libFuzzer in every library, so that the fuzz targets see into the parsers, and
 # the sanitizers, so that a fault is found where it happens and not only when it crashes.
 if(DBUPDATE_FUZZ)
@@ -27,6 +32,9 @@ endif()
 # Linked into every test program: the sanitizers' settings for a sanitizer build, nothing else.
 if(DBUPDATE_SANITIZE)
   add_library(test_options OBJECT ${PROJECT_SOURCE_DIR}/cmake/SanitizerOptions.cpp)
+  target_link_libraries(test_options PRIVATE project_options)
+elseif(DBUPDATE_SANITIZE_THREADS)
+  add_library(test_options OBJECT ${PROJECT_SOURCE_DIR}/cmake/ThreadSanitizerOptions.cpp)
   target_link_libraries(test_options PRIVATE project_options)
 else()
   add_library(test_options INTERFACE)

@@ -62,7 +62,7 @@ public:
   TParseErrorEvent OnParseError;
   TExecuteErrorEvent OnExecuteError;
   // After each statement that went through: the one point between two statements where the
-  // caller may do something of its own, such as letting a window repaint.
+  // caller may do something of its own, on the thread that runs the script.
   TNotifyEvent OnStatementExecuted;
 
 private:

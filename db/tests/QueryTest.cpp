@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <stop_token>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -151,6 +154,30 @@ TEST_F(QueryTest, AProcedureCallReturnsItsOutputParametersAsOneRow) {
   EXPECT_EQ(Query.FieldAsInteger("O_ID"), 3);  // the demo made projects 1 and 2
   Query.Next();
   EXPECT_TRUE(Query.Eof());
+}
+
+// A stop cancels the statement that runs, and one that starts after the stop (when there was
+// nothing to cancel yet); once the canceller is gone the connection works as before.
+TEST_F(QueryTest, AStopCancelsTheStatementThatRunsOrStartsUntilTheCancellerGoes) {
+  const std::string Forever =
+      "EXECUTE BLOCK AS DECLARE I BIGINT = 0; BEGIN WHILE (I < 4000000000) DO I = I + 1; END";
+  const TCaughtError Cancelled{"EIBInterBaseError", "operation was cancelled"};
+  for (const bool StopFirst : {false, true}) {
+    std::stop_source Stop;
+    const db::TIBCancelOnStop CancelOnStop(Database, Stop.get_token());
+    if (StopFirst) {
+      Stop.request_stop();
+    }
+    std::thread Stopper([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      Stop.request_stop();
+    });
+    Query.SetSQL(Forever);
+    EXPECT_EQ(CatchError([&] { Query.ExecSQL(); }), Cancelled) << (StopFirst ? "stopped first" : "stopped meanwhile");
+    Stopper.join();
+  }
+  OpenValue("1");
+  EXPECT_EQ(Query.FieldAsInteger("V"), 1);
 }
 
 }  // namespace

@@ -28,11 +28,13 @@
 #include "app/tests/WindowProbe.h"
 #include "package/EmbeddedResources.h"
 #include "testsupport/FixtureDatabase.h"
+#include "testsupport/PackagedUpdate.h"
 #include "testsupport/TempFolder.h"
 
 namespace {
 
 using app::testing::TWindowProbe;
+using testsupport::EmbeddedDescriptor;
 using TClock = std::chrono::steady_clock;
 
 constexpr std::int64_t NoteBytes = 4000;
@@ -61,11 +63,6 @@ std::string LongStatementScript(std::int64_t ASeconds) {
          std::to_string(ASeconds * 1000) + ") DO BEGIN END END^\r\nSET TERM ; ^\r\n";
 }
 
-std::string EmbeddedDescriptor() {
-  const auto Bytes = package::EmbeddedResources().FindResource(package::DescriptorResourceType,
-                                                               package::DescriptorResourceId);
-  return {Bytes->begin(), Bytes->end()};
-}
 
 // Answers every modal box or dialog that shows: the file dialog with AFile, a question with Yes.
 class TUser {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "package/EmbeddedResources.h"
 #include "package/UpdatePackage.h"
 
@@ -14,6 +16,14 @@ namespace testsupport {
          Package.FUpdTitle == "DataBase Struct Error Fixed (Version 1.2.1)" &&
          Package.FFromBDVer == package::TEBDataVaseVersion{1, 2, 1} &&
          Package.FToBDVer == package::TEBDataVaseVersion{1, 2, 1};
+}
+
+// The embedded package's descriptor as its text: for packages of the tests' own scripts that a
+// demo database passes the checks of.
+[[nodiscard]] inline std::string EmbeddedDescriptor() {
+  const auto Bytes = package::EmbeddedResources().FindResource(package::DescriptorResourceType,
+                                                               package::DescriptorResourceId);
+  return {Bytes->begin(), Bytes->end()};
 }
 
 inline constexpr const char* SAboutUpdate121 =

@@ -18,6 +18,7 @@
 #include "platform/FileOperations.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/FixtureDatabase.h"
+#include "testsupport/PackagedUpdate.h"
 
 namespace app::testing {
 
@@ -36,11 +37,8 @@ inline const std::string SAccessError = "Ошибка при доступе к �
 inline const platform::TLocalDateTime RunMoment{2014, 7, 5, 8, 3, 9, 0};
 inline const std::string RunBackupName = "kvorn_201475_839.tmp";
 
-inline std::string EmbeddedDescriptor() {
-  const auto Bytes = package::EmbeddedResources().FindResource(package::DescriptorResourceType,
-                                                               package::DescriptorResourceId);
-  return {Bytes->begin(), Bytes->end()};
-}
+using testsupport::EmbeddedDescriptor;
+
 
 inline std::string ReadBytes(const std::string& AFile) { return testsupport::ReadFileBytes(AFile); }
 

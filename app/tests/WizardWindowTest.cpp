@@ -39,6 +39,8 @@ using namespace app;
 
 namespace {
 
+using testsupport::EmbeddedDescriptor;
+
 // Answers the next modal box or dialog once it shows, and remembers what it said.
 class TModalAnswerer {
 public:
@@ -97,11 +99,7 @@ std::string LongStatementScript(std::uint64_t AIterations) {
          std::to_string(AIterations) + ") DO I = I + 1; END^\r\nSET TERM ; ^\r\n";
 }
 
-std::string EmbeddedDescriptor() {
-  const auto Bytes = package::EmbeddedResources().FindResource(package::DescriptorResourceType,
-                                                               package::DescriptorResourceId);
-  return {Bytes->begin(), Bytes->end()};
-}
+
 
 // Plays the user's part in a run: each step waits for its window (a box, modal or not) to show
 // and answers it, then the next step waits for the next one.

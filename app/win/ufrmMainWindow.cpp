@@ -30,6 +30,8 @@ constexpr int ClientHeight = 393;
 constexpr int LabelWidth = 401;
 constexpr int ProgressSteps = 1000;  // a file's size in bytes does not fit the bar's int range
 constexpr int ButtonEditHeight = 21;
+// Posted to the window: a task of RunOnWindowThread waits.
+constexpr UINT RunTasksMessage = WM_APP + 1;
 
 constexpr const wchar_t* MainWindowClass = L"frmMain";
 // The notebook, its pages, the tools panel and the box with the ellipsis button: plain
@@ -213,9 +215,10 @@ public:
     return Label;
   }
 
-  // Enter presses Next from anywhere in the window while it is enabled; Escape does what
-  // Cancel does. Not while a box of the wizard's is open. Taken before the dialog manager,
-  // which would give Enter to a focused push button and Escape to a multi-line edit.
+  // Enter presses the focused push button, and Next from anywhere else in the window while it is
+  // enabled; Escape does what Cancel does. Not while a box of the wizard's is open. Taken before
+  // the dialog manager, which would hand both keys to the multi-line log and knows nothing of
+  // the wizard's boxes.
   static bool HandleWindowKey(TfrmMainWindow& AWindow, const MSG& AMessage) {
     const HWND Window = AWindow.Handle();
     if (AMessage.message != WM_KEYDOWN || (AMessage.wParam != VK_RETURN && AMessage.wParam != VK_ESCAPE) ||
@@ -227,13 +230,23 @@ public:
       return true;  // kept from the dialog manager too, which would press Next all the same
     }
     if (AMessage.wParam == VK_RETURN) {
-      if (IsWindowEnabled(AWindow.Next_Button)) {
-        AWindow.FWizard->RunHandler([&] { AWindow.FWizard->Next_ButtonClick(); });
-      }
+      PressForEnter(AWindow, AMessage.hwnd);
     } else {
       AWindow.FWizard->RunHandler([&] { AWindow.FWizard->Cancel_ButtonClick(); });
     }
     return true;
+  }
+
+  // The button that Enter presses: the focused one (AFocus), else Next; a disabled one does
+  // nothing.
+  static void PressForEnter(TfrmMainWindow& AWindow, HWND AFocus) {
+    // The dialog manager's own test of a push button, whatever its default-button style.
+    const bool OnPushButton =
+        (SendMessageW(AFocus, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
+    const HWND Pressed = OnPushButton ? AFocus : AWindow.Next_Button;
+    if (IsWindowEnabled(Pressed)) {
+      HandleCommand(AWindow, GetDlgCtrlID(Pressed));
+    }
   }
 
   static void Dispatch(TfrmMainWindow& AWindow, MSG& AMessage) {
@@ -333,7 +346,12 @@ private:
         }
         return 0;
       }
+      case RunTasksMessage:
+        AWindow.RunNextTask();
+        return 0;
       case WM_DESTROY:
+        AWindow.WriteLog();  // the log as complete as the run made it, to its last moment
+        AWindow.DropTasks();
         // Only the loop of Run() ends with the window: one destroyed outside it (never shown,
         // or a test's) leaves no quit message for whoever turns the next loop.
         if (AWindow.FRunning) {
@@ -401,6 +419,10 @@ TfrmMainWindow::TfrmMainWindow(TWizardEnvironment AEnvironment) {
   if (!FHandle) {
     throw std::runtime_error("The window cannot be created");
   }
+  {
+    const std::lock_guard Lock(FTasksMutex);
+    FTaskWindow = Handle();
+  }
   SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(FFont.get()), FALSE);
   CreateControls();
 
@@ -411,6 +433,8 @@ TfrmMainWindow::TfrmMainWindow(TWizardEnvironment AEnvironment) {
 TfrmMainWindow::~TfrmMainWindow() {
   if (FWizard) {
     FWizard->FormDestroy();
+    // A run still going is stopped and waited for while the window it reports to is there.
+    FWizard.reset();
   }
   FHandle.reset();
 }
@@ -597,6 +621,7 @@ void TfrmMainWindow::SetDBFileText(const std::string& AText) { SetText(SelectDB_
 void TfrmMainWindow::SetCancelCaption(const std::string& ACaption) { SetText(Cancel_Button, ACaption); }
 
 std::optional<std::string> TfrmMainWindow::RunOpenDialog() {
+  WriteLog();  // what led to the dialog shows while it is open
   // The description and the pattern of the one file type, each ended by a null, and a null
   // after the last.
   std::wstring Filter = Widen("Базы данных (*.fdb)");
@@ -621,6 +646,7 @@ std::optional<std::string> TfrmMainWindow::RunOpenDialog() {
 }
 
 TModalResult TfrmMainWindow::ShowMessageBox(const TMessageBox& ABox) {
+  WriteLog();  // what led to the box shows while it is open
   // A box of the application's disables the window (MB_APPLMODAL with the window as owner);
   // one without an owner leaves it usable. Never MB_TASKMODAL, which would disable it too.
   const bool Owned = ABox.Owner == TMessageOwner::Application;
@@ -636,7 +662,8 @@ TModalResult TfrmMainWindow::ShowMessageBox(const TMessageBox& ABox) {
       Type |= MB_ICONINFORMATION;
       break;
   }
-  Type |= ABox.Buttons == TMessageButtons::YesNo ? MB_YESNO | MB_DEFBUTTON1 : MB_OK;
+  Type |= ABox.Buttons == TMessageButtons::YesNo ? MB_YESNO | (ABox.DefaultNo ? MB_DEFBUTTON2 : MB_DEFBUTTON1)
+                                                  : MB_OK;
   const std::wstring Text = Widen(ABox.Text);
   const std::wstring Title = ABox.Caption ? Widen(*ABox.Caption) : std::wstring();
   int Pressed = 0;
@@ -651,14 +678,24 @@ TModalResult TfrmMainWindow::ShowMessageBox(const TMessageBox& ABox) {
 }
 
 void TfrmMainWindow::AppendLogLine(const std::string& ALine) {
-  const int Length = GetWindowTextLengthW(UpdateLog_Memo);
-  std::wstring Text = WithWindowsLineBreaks(Widen(ALine));
-  if (Length > 0) {
-    Text.insert(0, L"\r\n");
+  if (!FPendingLog.empty() || GetWindowTextLengthW(UpdateLog_Memo) > 0) {
+    FPendingLog += L"\r\n";
   }
+  FPendingLog += WithWindowsLineBreaks(Widen(ALine));
+  if (FTasksRunning == 0) {
+    WriteLog();
+  }
+}
+
+void TfrmMainWindow::WriteLog() {
+  if (FPendingLog.empty()) {
+    return;
+  }
+  const int Length = GetWindowTextLengthW(UpdateLog_Memo);
   SendMessageW(UpdateLog_Memo, EM_SETSEL, static_cast<WPARAM>(Length), Length);
-  SendMessageW(UpdateLog_Memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Text.c_str()));
+  SendMessageW(UpdateLog_Memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(FPendingLog.c_str()));
   SendMessageW(UpdateLog_Memo, EM_SCROLLCARET, 0, 0);
+  FPendingLog.clear();
 }
 
 void TfrmMainWindow::ShowProgress(std::uint64_t ADone, std::uint64_t ATotal) {
@@ -671,16 +708,57 @@ void TfrmMainWindow::ShowProgress(std::uint64_t ADone, std::uint64_t ATotal) {
 
 void TfrmMainWindow::HideProgress() { ShowWindow(Backup_ProgressBar, SW_HIDE); }
 
-void TfrmMainWindow::ProcessMessages() {
-  MSG Message{};
-  while (PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE)) {
-    if (Message.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(Message.wParam));  // for the loop of Run(), once the step is over
-      break;
-    }
-    TWindowMessages::Dispatch(*this, Message);
-    TWindowMessages::RethrowPendingError(*this);
+void TfrmMainWindow::RunOnWindowThread(std::function<void()> ATask) {
+  const std::lock_guard Lock(FTasksMutex);
+  if (FTaskWindow == nullptr) {
+    return;
   }
+  FTasks.push_back(std::move(ATask));
+  WakeForTasks();
+}
+
+void TfrmMainWindow::WakeForTasks() {
+  // A wake that cannot be posted (the thread's queue is full) is tried again with the next task.
+  if (!FTasksWakePosted && !FTasks.empty() && FTaskWindow != nullptr) {
+    FTasksWakePosted = PostMessageW(FTaskWindow, RunTasksMessage, 0, 0) != FALSE;
+  }
+}
+
+void TfrmMainWindow::RunNextTask() {
+  std::function<void()> Task;
+  {
+    const std::lock_guard Lock(FTasksMutex);
+    FTasksWakePosted = false;
+    if (FTasks.empty()) {
+      return;
+    }
+    Task = std::move(FTasks.front());
+    FTasks.pop_front();
+    WakeForTasks();  // before the task, whose box or dialog may turn a loop of its own
+  }
+  // The lines the task adds go into the log when it is over, however it ends; an exception goes
+  // on the way of any message handler's.
+  struct TTaskScope {
+    TfrmMainWindow& Window;
+    explicit TTaskScope(TfrmMainWindow& AWindow) : Window(AWindow) { ++Window.FTasksRunning; }
+    ~TTaskScope() {
+      --Window.FTasksRunning;
+      Window.WriteLog();
+    }
+    TTaskScope(const TTaskScope&) = delete;
+    TTaskScope& operator=(const TTaskScope&) = delete;
+  } Scope(*this);
+  Task();
+}
+
+void TfrmMainWindow::DropTasks() {
+  std::deque<std::function<void()>> Dropped;
+  {
+    const std::lock_guard Lock(FTasksMutex);
+    FTaskWindow = nullptr;
+    Dropped.swap(FTasks);
+  }
+  // Let go outside the lock: what a task holds may queue another on its way out.
 }
 
 void TfrmMainWindow::CloseWindow() {

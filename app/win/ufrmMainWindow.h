@@ -1,8 +1,11 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,7 +70,7 @@ public:
   void AppendLogLine(const std::string& ALine) override;
   void ShowProgress(std::uint64_t ADone, std::uint64_t ATotal) override;
   void HideProgress() override;
-  void ProcessMessages() override;
+  void RunOnWindowThread(std::function<void()> ATask) override;
   void CloseWindow() override;
   void Terminate() override;
   [[nodiscard]] TLocaleTimeSettings ReadLocaleTimeSettings() const override;
@@ -87,6 +90,16 @@ private:
   void FitLabel(HWND__* ALabel, bool AWrapped);
   // Keeps the keyboard usable: the focus on a visible, enabled control of the window.
   void KeepFocusInside();
+  // On the window's thread, one queued task per wake, so that the system's messages (input,
+  // paint, other threads' sent ones) get their turn between tasks; a modal loop that a task
+  // opens goes on with the tasks after it.
+  void RunNextTask();
+  // Posts a wake for the waiting tasks unless one is on its way; under FTasksMutex.
+  void WakeForTasks();
+  // Puts the lines added since the last time into the log.
+  void WriteLog();
+  // The window is going: tasks queued from now on are dropped, and so are the waiting ones.
+  void DropTasks();
 
   // Declared first: COM (the picture decoder, the file dialog's shell objects) outlives the rest.
   win::TComApartment FComApartment;
@@ -94,6 +107,13 @@ private:
   win::TFont FTitleFont;
   win::TBitmap FLogo;
   int FFontPoints = 8;
+  // Tasks for the window's thread from any thread, in their order, and the window that is woken
+  // for them (none once it is going). Under FTasksMutex. Declared before the window, whose end
+  // drops them.
+  std::mutex FTasksMutex;
+  std::deque<std::function<void()>> FTasks;
+  HWND__* FTaskWindow = nullptr;
+  bool FTasksWakePosted = false;  // a wake is on its way: one at a time, however many tasks wait
   // Declared after the fonts and the picture, so that the controls using them go first.
   win::TWindow FHandle;
 
@@ -119,9 +139,14 @@ private:
   bool FTerminated = false;
   bool FRunning = false;  // the message loop of Run() is turning
   int FOpenBoxes = 0;     // boxes of the wizard's on the screen
+  // Log lines that a task adds go into the log once the task is over, all in one: each update
+  // of the edit control costs as much as a repaint, and a run tells several lines at a time.
+  std::wstring FPendingLog;
+  int FTasksRunning = 0;  // nested when a task's box or dialog runs tasks of its own
   // An exception that left a message handler: carried over the system's code that called the
   // handler and rethrown by the loop that dispatched the message.
   std::exception_ptr FPendingError;
+
   std::unique_ptr<TfrmMain> FWizard;
 };
 

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <memory>
 #include <ostream>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -16,7 +20,9 @@
 #include "package/EmbeddedResources.h"
 #include "package/UpdatePackage.h"
 #include "platform/win/WideText.h"
+#include "testsupport/FileBytes.h"
 #include "testsupport/FixtureDatabase.h"
+#include "testsupport/ForwardingFileOperations.h"
 #include "testsupport/PackagedUpdate.h"
 #include "testsupport/TempFolder.h"
 
@@ -33,6 +39,7 @@ using platform::win::WidenUtf8;
 using namespace std::chrono_literals;
 
 constexpr auto Patience = 10s;  // how long the user waits for a window to show or to change
+constexpr auto RunPatience = 120s;  // how long a whole update run may take under Wine
 
 const char* const ExecutablePath = "C:\\Program Files\\dbupdate\\dbupdate.exe";
 
@@ -114,8 +121,8 @@ int FontHeightOfPoints(int APoints) {
 }
 
 template <typename TCondition>
-bool WaitUntil(TCondition ACondition) {
-  const auto Deadline = std::chrono::steady_clock::now() + Patience;
+bool WaitUntil(TCondition ACondition, std::chrono::steady_clock::duration APatience = Patience) {
+  const auto Deadline = std::chrono::steady_clock::now() + APatience;
   while (!ACondition()) {
     if (std::chrono::steady_clock::now() > Deadline) {
       return false;
@@ -167,15 +174,17 @@ public:
   TUser(const TUser&) = delete;
   TUser& operator=(const TUser&) = delete;
 
-  [[nodiscard]] HWND WaitForWindow(const wchar_t* AClass) const {
+  [[nodiscard]] HWND WaitForWindow(const wchar_t* AClass,
+                                   std::chrono::steady_clock::duration APatience = Patience) const {
     HWND Found = nullptr;
-    WaitUntil([&] { return (Found = FindThreadWindow(FThread, AClass)) != nullptr; });
+    WaitUntil([&] { return (Found = FindThreadWindow(FThread, AClass)) != nullptr; }, APatience);
     return Found;
   }
 
   // Waits for a message box, reads it, notes how AWindow stands meanwhile and presses AButton.
-  TSeenBox AnswerBox(int AButton, HWND AWindow = nullptr) const {
-    const HWND Box = WaitForWindow(L"#32770");
+  TSeenBox AnswerBox(int AButton, HWND AWindow = nullptr,
+                     std::chrono::steady_clock::duration APatience = Patience) const {
+    const HWND Box = WaitForWindow(L"#32770", APatience);
     if (Box == nullptr) {
       return {};
     }
@@ -219,6 +228,158 @@ private:
 };
 
 void Click(HWND AButton) { SendMessageW(AButton, BM_CLICK, 0, 0); }
+
+// The test's thread turns its message loop, as the window's own loop would, until ACondition
+// holds; false when it never does.
+template <typename TCondition>
+bool PumpUntil(TCondition ACondition, std::chrono::steady_clock::duration APatience = RunPatience) {
+  const auto Deadline = std::chrono::steady_clock::now() + APatience;
+  while (!ACondition()) {
+    if (std::chrono::steady_clock::now() > Deadline) {
+      return false;
+    }
+    MSG Message{};
+    while (PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&Message);
+      DispatchMessageW(&Message);
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  return true;
+}
+
+std::vector<std::string> FilesIn(const std::filesystem::path& AFolder) {
+  std::vector<std::string> Names;
+  for (const auto& Entry : std::filesystem::directory_iterator(AFolder)) {
+    Names.push_back(testsupport::Utf8Of(Entry.path().filename()));
+  }
+  std::sort(Names.begin(), Names.end());
+  return Names;
+}
+
+// Whether ALines stand in AText in their order.
+bool HoldsInOrder(const std::string& AText, const std::vector<std::string>& ALines) {
+  std::size_t From = 0;
+  for (const std::string& Line : ALines) {
+    From = AText.find(Line, From);
+    if (From == std::string::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
+using testsupport::EmbeddedDescriptor;
+
+// A block that changes the database, for a run whose restore must show.
+const std::string SChangeBlock = "UPDATE SYS_VAR SET V_STRING = 'changed' WHERE S_PARAM = 'DBID';\r\n";
+// A block whose one statement would run for minutes: only a cancel ends it in time.
+const std::string SLongBlock =
+    "SET TERM ^ ;\r\nEXECUTE BLOCK AS DECLARE I BIGINT = 0; BEGIN WHILE (I < 4000000000) DO I = I + 1; END^\r\n"
+    "SET TERM ; ^\r\n";
+
+const std::string SStopped = "Обновление базы данных прервано пользователем";
+const std::string SRestored = "Файл базы данных восстановлен";
+
+// A copy that takes at least ADuration, as on a slow disk: its progress told all the way, so
+// that a stop still ends it at its next slice.
+class TSlowCopy final : public testsupport::TForwardingFileOperations {
+public:
+  explicit TSlowCopy(std::chrono::milliseconds ADuration) : FDuration(ADuration) {}
+
+  platform::TFileResult CopyFileNoReplace(const std::string& AFrom, const std::string& ATo,
+                                          const platform::TCopyProgress& AProgress) override {
+    const auto Start = std::chrono::steady_clock::now();
+    return TForwardingFileOperations::CopyFileNoReplace(AFrom, ATo, [&](std::uint64_t ACopied, std::uint64_t ATotal) {
+      const double Share = ATotal == 0 ? 1.0 : static_cast<double>(ACopied) / static_cast<double>(ATotal);
+      const auto Due = Start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(FDuration * Share);
+      do {
+        AProgress(ACopied, ATotal);
+        std::this_thread::sleep_for(20ms);
+      } while (std::chrono::steady_clock::now() < Due);
+    });
+  }
+
+private:
+  std::chrono::milliseconds FDuration;
+};
+
+// Another thread asks the window for an answer every 20 ms, as Windows does to tell a hung
+// window, from the moment the window shows until it is gone: the longest wait for an answer,
+// and whether Windows ever took the window for hung. Read once Stop has returned.
+class TResponseWatch {
+public:
+  explicit TResponseWatch(HWND AWindow) : FThread([this, AWindow](std::stop_token AStop) { Watch(AWindow, AStop); }) {}
+  TResponseWatch(const TResponseWatch&) = delete;
+  TResponseWatch& operator=(const TResponseWatch&) = delete;
+
+  void Stop() {
+    FThread.request_stop();
+    FThread.join();
+  }
+
+  std::chrono::steady_clock::duration Longest{};
+  bool Hung = false;
+  int Answers = 0;
+  int Unanswered = 0;  // not within a second
+
+private:
+  void Watch(HWND AWindow, const std::stop_token& AStop) {
+    while (!AStop.stop_requested() && IsWindow(AWindow) && !IsWindowVisible(AWindow)) {
+      std::this_thread::sleep_for(1ms);
+    }
+    while (!AStop.stop_requested()) {
+      const auto Start = std::chrono::steady_clock::now();
+      DWORD_PTR Result = 0;
+      const bool Answered = SendMessageTimeoutW(AWindow, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &Result) != 0;
+      const auto Waited = std::chrono::steady_clock::now() - Start;
+      if (IsWindow(AWindow) == FALSE) {
+        return;  // a wait cut short by the window's end tells nothing
+      }
+      Longest = std::max(Longest, Answered ? Waited : std::chrono::steady_clock::duration(1s));
+      Hung = Hung || IsHungAppWindow(AWindow) != FALSE;
+      Answers += Answered ? 1 : 0;
+      Unanswered += Answered ? 0 : 1;
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+
+  std::jthread FThread;  // last: it uses the fields above
+};
+
+// What a control showed when its window went, and when that was: the log of a window that
+// closes itself, read on its way out.
+class TLastWords {
+public:
+  explicit TLastWords(HWND AControl) : FControl(AControl) {
+    SetWindowSubclass(AControl, &Procedure, 0, reinterpret_cast<DWORD_PTR>(this));
+  }
+  ~TLastWords() {
+    if (!FGone) {
+      RemoveWindowSubclass(FControl, &Procedure, 0);
+    }
+  }
+  TLastWords(const TLastWords&) = delete;
+  TLastWords& operator=(const TLastWords&) = delete;
+
+  std::string Text;
+  std::chrono::steady_clock::time_point Moment;
+
+private:
+  static LRESULT CALLBACK Procedure(HWND AWindow, UINT AMessage, WPARAM AWParam, LPARAM ALParam, UINT_PTR /*AId*/,
+                                    DWORD_PTR AData) {
+    if (AMessage == WM_DESTROY) {
+      auto& Self = *reinterpret_cast<TLastWords*>(AData);
+      Self.Text = TextOf(AWindow);
+      Self.Moment = std::chrono::steady_clock::now();
+      Self.FGone = true;  // the subclass goes with the window
+    }
+    return DefSubclassProc(AWindow, AMessage, AWParam, ALParam);
+  }
+
+  HWND FControl;
+  bool FGone = false;
+};
 
 package::TUpdatePackage EmbeddedPackage() {
   package::TUpdatePackage Package;
@@ -409,7 +570,8 @@ TEST(WizardWindow, FileDialogChoosesTheDatabase) {
 }
 
 // The whole update, as the user goes through it in the window, on a database of the package's
-// "from" version: the copy, the checks and every block through the real client library.
+// "from" version: the copy, the checks and every block through the real client library, on the
+// run's own thread while the window's loop turns.
 TEST(WizardWindow, TheUpdateRunsThroughTheWindow) {
   if (!testsupport::EmbedsUpdate121()) GTEST_SKIP() << testsupport::SAboutUpdate121;
   const testsupport::TTempFolder Folder;
@@ -424,8 +586,10 @@ TEST(WizardWindow, TheUpdateRunsThroughTheWindow) {
   }
   TSeenBox Question;
   {
-    TUser User([&](TUser& AUser) { Question = AUser.AnswerBox(IDYES, Main); });
+    TUser User([&](TUser& AUser) { Question = AUser.AnswerBox(IDYES, Main, RunPatience); });
     Click(ControlOf(Main, TControlId::Next_Button));
+    EXPECT_TRUE(Window.Wizard().UpdateRunning()) << "Next returns while the run goes on";
+    EXPECT_TRUE(PumpUntil([&] { return !Window.Wizard().UpdateRunning(); }));
   }
 
   EXPECT_EQ(Question.Text, "Удалить резервную копию базы данных?");
@@ -434,23 +598,82 @@ TEST(WizardWindow, TheUpdateRunsThroughTheWindow) {
   EXPECT_FALSE(IsWindowEnabled(ControlOf(Main, TControlId::Next_Button)));
   EXPECT_FALSE(IsWindowVisible(ControlOf(Main, TControlId::Backup_ProgressBar)));
   const std::string Log = TextOf(ControlOf(Main, TControlId::UpdateLog_Memo));
-  std::size_t Seen = 0;
-  for (const char* Line : {"Резервная копия базы данных успешно создана;",
-                           "Подготовка к обновлению и проверка базы данных завершена;",
-                           "Обновление базы данных завершено;", "Резервная копия базы данных удалена;"}) {
-    const std::size_t Found = Log.find(Line, Seen);
-    EXPECT_NE(Found, std::string::npos) << Line << " in order, in:\n" << Log;
-    Seen = Found == std::string::npos ? Seen : Found;
-  }
+  EXPECT_TRUE(HoldsInOrder(Log, {"Резервная копия базы данных успешно создана;",
+                                 "Подготовка к обновлению и проверка базы данных завершена;",
+                                 "Обновление базы данных завершено;", "Резервная копия базы данных удалена;"}))
+      << Log;
   EXPECT_EQ(testsupport::QueryColumn(DatabaseFile, "SELECT COUNT(*) AS N FROM RDB$RELATION_FIELDS WHERE "
                                                    "RDB$RELATION_NAME = 'T_PROJECT' AND RDB$FIELD_NAME = 'ICONID'",
                                      "N"),
             std::vector<std::string>{"1"});
-  std::vector<std::string> Files;
-  for (const auto& Entry : std::filesystem::directory_iterator(Folder.Path())) {
-    Files.push_back(testsupport::Utf8Of(Entry.path().filename()));
+  EXPECT_EQ(FilesIn(Folder.Path()), std::vector<std::string>{"client.fdb"})
+      << "no backup, record or temporary file is left";
+}
+
+// A run whose copy takes over a second and whose statement would take minutes: the window
+// answers all through it, as quickly as ever. Cancel and Yes stop the statement, put the database
+// back as it was, leave nothing beside it, and close the window once the run is over.
+TEST(WizardWindow, TheWindowAnswersAllThroughARunAndCancelPutsTheDatabaseBack) {
+  const testsupport::TTempFolder Folder;
+  const std::string DatabaseFile = testsupport::MakeDemoDatabase(Folder, "client.fdb");
+  const std::string Before = testsupport::ReadFileBytes(DatabaseFile);
+  const testing::TMemoryResources Package(EmbeddedDescriptor(), SChangeBlock + "--block--\r\n" + SLongBlock);
+  TWizardEnvironment Settings{Package, testsupport::ClientLibrary(), {}, ExecutablePath};
+  Settings.FileOperations = std::make_shared<TSlowCopy>(1500ms);
+  TfrmMainWindow Window(std::move(Settings));
+  const HWND Main = Window.Handle();
+  const HWND Cancel = ControlOf(Main, TControlId::Cancel_Button);
+  const HWND Memo = ControlOf(Main, TControlId::UpdateLog_Memo);
+  Click(ControlOf(Main, TControlId::Next_Button));
+  {
+    TUser User([&](TUser& AUser) { ChooseInDialog(AUser, DatabaseFile); });
+    Click(ControlOf(Main, TControlId::SelectDB_EllipsisButton));
   }
-  EXPECT_EQ(Files, std::vector<std::string>{"client.fdb"}) << "no backup, record or temporary file is left";
+
+  const TLastWords Log(Memo);
+  TSeenBox Question;
+  std::chrono::steady_clock::time_point Answered;
+  int Status = -1;
+  TResponseWatch Watch(Main);
+  {
+    TUser User([&](TUser& AUser) {
+      // The statement of the second block has begun and runs on.
+      if (!WaitUntil([&] { return TextOf(Memo).find("Выполнение блока обновления 1") != std::string::npos; },
+                     RunPatience)) {
+        AUser.EndLoop();
+        return;
+      }
+      std::this_thread::sleep_for(2s);
+      PostMessageW(Cancel, BM_CLICK, 0, 0);
+      Question = AUser.AnswerBox(IDYES, Main);
+      Answered = std::chrono::steady_clock::now();
+      if (!WaitUntil([&] { return IsWindow(Main) == FALSE; }, RunPatience)) {
+        AUser.EndLoop();
+      }
+    });
+    PostMessageW(ControlOf(Main, TControlId::Next_Button), BM_CLICK, 0, 0);
+    Status = Window.Run();
+  }
+  Watch.Stop();
+
+  std::cout << "Longest wait for the window's answer during the run: "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(Watch.Longest).count() << " ms ("
+            << Watch.Answers << " answers)\n"
+            << "From Yes to the window closed: "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(Log.Moment - Answered).count() << " ms\n";
+  // A window that waited for the copy or the statement would leave a call unanswered for
+  // seconds; how long it keeps a caller waiting at worst is the benchmark's to show (the Qt
+  // window's bench_window_wait), not a timed test's, which a busy machine would fail.
+  EXPECT_EQ(Watch.Unanswered, 0);
+  EXPECT_GT(Watch.Answers, 0);
+  EXPECT_FALSE(Watch.Hung);
+  EXPECT_EQ(Question.Text, "Выйти из программы обновления?");
+  EXPECT_EQ(Status, 0) << "the window closed itself";
+  EXPECT_FALSE(IsWindow(Main));
+  EXPECT_TRUE(HoldsInOrder(Log.Text, {"Выполнение блока обновления 1", SStopped, SRestored})) << Log.Text;
+  EXPECT_TRUE(testsupport::ReadFileBytes(DatabaseFile) == Before) << "the database as it was before the run";
+  EXPECT_EQ(FilesIn(Folder.Path()), std::vector<std::string>{"client.fdb"})
+      << "no backup, record or temporary file is left";
 }
 
 // The close box and Cancel both ask first; No keeps the window, Yes closes it.
@@ -509,6 +732,11 @@ TEST(WizardWindow, MessageBoxesFollowTheirOwnerAndButtons) {
        IDYES,
        TModalResult::Yes,
        true},
+      {"question whose Yes cannot be undone: No by default",
+       {"Удалить?", "Вопрос", TMessageIcon::Question, TMessageButtons::YesNo, TMessageOwner::Application, true},
+       IDYES,
+       TModalResult::Yes,
+       true},
       {"no caption: the system's title",
        {"<b>a & b</b>\nc", std::nullopt, TMessageIcon::Information, TMessageButtons::Ok, TMessageOwner::None},
        IDOK,
@@ -535,7 +763,7 @@ TEST(WizardWindow, MessageBoxesFollowTheirOwnerAndButtons) {
     EXPECT_EQ(Seen.Owner, Case.Owned ? Main : nullptr) << Case.Name;
     EXPECT_EQ(Seen.WindowEnabled, !Case.Owned) << Case.Name;
     if (Case.Box.Buttons == TMessageButtons::YesNo) {
-      EXPECT_EQ(Seen.DefaultButton, IDYES) << Case.Name;
+      EXPECT_EQ(Seen.DefaultButton, Case.Box.DefaultNo ? IDNO : IDYES) << Case.Name;
     }
     EXPECT_TRUE(IsWindowEnabled(Main)) << Case.Name;
   }
@@ -617,8 +845,8 @@ TEST(WizardWindow, LogFollowsTheRegionalSettingsWindowsAnnounces) {
   EXPECT_EQ(TextOf(Memo), "[2014-07-05 20:03:09] one;\r\n[2014-07-05 20:03:09] two;\r\n[5.7.2014 20.03.09] three;");
 }
 
-// The window's own message loop: Tab moves on, Enter presses Next wherever the focus is (here
-// on Cancel), Escape does what Cancel does; the answer Yes ends the loop with status 0.
+// The window's own message loop: Tab moves on, Enter presses the focused button (Cancel asks to
+// close, Next goes on), Escape does what Cancel does; the answer Yes ends the loop with status 0.
 TEST(WizardWindow, MessageLoopTakesTheKeyboardUntilTheWindowCloses) {
   HWND Main = nullptr;
   std::vector<std::string> Steps;
@@ -630,6 +858,7 @@ TEST(WizardWindow, MessageLoopTakesTheKeyboardUntilTheWindowCloses) {
       if (Main != nullptr) {
         const HWND Next = ControlOf(Main, TControlId::Next_Button);
         const HWND Cancel = ControlOf(Main, TControlId::Cancel_Button);
+        const HWND InfoPage = ControlOf(Main, TControlId::Info_Page);
         const HWND SelectPage = ControlOf(Main, TControlId::SelectDB_Page);
         if (WaitUntil([&] { return AUser.Focus() == Next; })) {
           Steps.emplace_back("Next has the focus");
@@ -637,6 +866,14 @@ TEST(WizardWindow, MessageLoopTakesTheKeyboardUntilTheWindowCloses) {
         AUser.PressKey(VK_TAB);
         if (WaitUntil([&] { return AUser.Focus() == Cancel; })) {
           Steps.emplace_back("Tab: Cancel");
+        }
+        AUser.PressKey(VK_RETURN);
+        if (AUser.AnswerBox(IDNO, Main).Text == "Выйти из программы обновления?" && IsWindowVisible(InfoPage)) {
+          Steps.emplace_back("Enter: the close question, No: still the first page");
+        }
+        AUser.PressKey(VK_TAB);
+        if (WaitUntil([&] { return AUser.Focus() == Next; })) {
+          Steps.emplace_back("Tab: Next");
         }
         AUser.PressKey(VK_RETURN);
         if (WaitUntil([&] { return IsWindowVisible(SelectPage) != FALSE; })) {
@@ -651,10 +888,72 @@ TEST(WizardWindow, MessageLoopTakesTheKeyboardUntilTheWindowCloses) {
     });
     Status = RunWindow(Environment());
   }
-  EXPECT_EQ(Steps, (std::vector<std::string>{"Next has the focus", "Tab: Cancel", "Enter: selection page"}));
+  EXPECT_EQ(Steps, (std::vector<std::string>{"Next has the focus", "Tab: Cancel",
+                                             "Enter: the close question, No: still the first page", "Tab: Next",
+                                             "Enter: selection page"}));
   EXPECT_EQ(Question.Text, "Выйти из программы обновления?");
   EXPECT_EQ(Status, 0);
   EXPECT_FALSE(IsWindow(Main));
+}
+
+// On the selection page Enter presses the focused button: "…" opens the file dialog and Cancel
+// asks to close, with no update started behind the question, however ready Next is. From the path
+// it presses Next.
+TEST(WizardWindow, EnterPressesTheFocusedButtonElseNext) {
+  const testsupport::TTempFolder Folder;
+  const std::string DatabaseFile = testsupport::MakeDemoDatabase(Folder, "client.fdb");
+  const testing::TMemoryResources Package(EmbeddedDescriptor(), SChangeBlock);
+  TfrmMainWindow Window(TWizardEnvironment{Package, testsupport::ClientLibrary(), {}, ExecutablePath});
+  const HWND Main = Window.Handle();
+  const auto Control = [Main](TControlId AId) { return ControlOf(Main, AId); };
+  std::vector<std::string> Steps;
+  int Status = -1;
+  {
+    TUser User([&](TUser& AUser) {
+      const auto PressEnterOn = [&](TControlId AId) {
+        PostMessageW(Main, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Control(AId)), TRUE);
+        if (!WaitUntil([&] { return AUser.Focus() == Control(AId); })) {
+          Steps.push_back("no focus on control " + std::to_string(static_cast<int>(AId)));
+        }
+        AUser.PressKey(VK_RETURN);
+      };
+      if (AUser.WaitForWindow(L"frmMain") == nullptr) {
+        AUser.EndLoop();
+        return;
+      }
+      PressEnterOn(TControlId::Next_Button);
+      if (WaitUntil([&] { return IsWindowVisible(Control(TControlId::SelectDB_Page)) != FALSE; })) {
+        Steps.emplace_back("Next: selection page");
+      }
+      PressEnterOn(TControlId::SelectDB_EllipsisButton);
+      if (!ChooseInDialog(AUser, DatabaseFile).empty() &&
+          WaitUntil([&] { return IsWindowEnabled(Control(TControlId::Next_Button)) != FALSE; })) {
+        Steps.emplace_back("…: file dialog");
+      }
+      PressEnterOn(TControlId::Cancel_Button);
+      if (AUser.AnswerBox(IDNO, Main).Text == "Выйти из программы обновления?" &&
+          IsWindowVisible(Control(TControlId::SelectDB_Page)) &&
+          FilesIn(Folder.Path()) == std::vector<std::string>{"client.fdb"}) {
+        Steps.emplace_back("Отмена: the close question, no backup");
+      }
+      PressEnterOn(TControlId::SelectDB_Edit);
+      if (AUser.AnswerBox(IDYES, Main, RunPatience).Text == "Удалить резервную копию базы данных?") {
+        Steps.emplace_back("path: Next, the update ran");
+      }
+      WaitUntil([&] { return TextOf(Control(TControlId::Cancel_Button)) == "Закрыть"; });
+      AUser.PressKey(VK_ESCAPE);
+      if (!WaitUntil([&] { return IsWindow(Main) == FALSE; })) {
+        AUser.EndLoop();
+      }
+    });
+    Status = Window.Run();
+  }
+  EXPECT_EQ(Steps, (std::vector<std::string>{"Next: selection page", "…: file dialog",
+                                             "Отмена: the close question, no backup",
+                                             "path: Next, the update ran"}));
+  EXPECT_EQ(Status, 0);
+  EXPECT_EQ(testsupport::QueryColumn(DatabaseFile, "SELECT V_STRING FROM SYS_VAR WHERE S_PARAM = 'DBID'", "V_STRING"),
+            std::vector<std::string>{"changed"});
 }
 
 TEST(WizardWindow, MissingClientLibraryEndsWithStatusOne) {

@@ -7,10 +7,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
+#include <cinttypes>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 
 #include "app/RunRecord.h"
+#include "app/tests/CrashReport.h"
 #include "app/tests/UpdateRunFixture.h"
 #include "testsupport/PackagedUpdate.h"
 
@@ -36,13 +42,18 @@ void GrowDatabase(const std::string& AFile) {
                                      "UUID_TO_CHAR(GEN_UUID()))); I = I + 1; END END");
 }
 
-// The exit of the child that ran the update to APoint.
-int RunChild(const std::string& ADatabase, const std::string& APoint) {
+// The exit of the child that ran the update to APoint; what it said goes to AReport.
+int RunChild(const std::string& ADatabase, const std::string& APoint, const std::string& AReport) {
   const std::string Program = UPDATE_CRASH_CHILD;
   std::vector<char*> Arguments = {const_cast<char*>(Program.c_str()), const_cast<char*>(ADatabase.c_str()),
                                   const_cast<char*>(APoint.c_str()), nullptr};
+  posix_spawn_file_actions_t Actions;
+  ::posix_spawn_file_actions_init(&Actions);
+  ::posix_spawn_file_actions_addopen(&Actions, 2, AReport.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t Child = 0;
-  if (::posix_spawn(&Child, Program.c_str(), nullptr, nullptr, Arguments.data(), environ) != 0) {
+  const int Spawned = ::posix_spawn(&Child, Program.c_str(), &Actions, nullptr, Arguments.data(), environ);
+  ::posix_spawn_file_actions_destroy(&Actions);
+  if (Spawned != 0) {
     return -1;
   }
   int Status = 0;
@@ -50,8 +61,41 @@ int RunChild(const std::string& ADatabase, const std::string& APoint) {
   return Status;
 }
 
+// Where the child said it was when it killed itself; empty when it said nothing of it.
+std::string ReachedPoint(const std::string& AReport) {
+  const std::string Said = ReadBytes(AReport);
+  const std::size_t Start = Said.rfind(SReachedPrefix);
+  if (Start == std::string::npos) {
+    return {};
+  }
+  const std::size_t From = Start + SReachedPrefix.size();
+  const std::size_t End = Said.find('\n', From);
+  return Said.substr(From, End == std::string::npos ? std::string::npos : End - From);
+}
+
+// Block AIndex of the embedded script, cut by this test on the separator lines itself, in the
+// child's one-line form.
+std::string EmbeddedBlock(std::size_t AIndex) {
+  const auto Bytes = package::EmbeddedResources().FindResource(package::ScriptResourceType,
+                                                               package::ScriptResourceId);
+  std::istringstream Lines(std::string(Bytes->begin(), Bytes->end()));
+  std::vector<std::string> Blocks(1);
+  for (std::string Line; std::getline(Lines, Line);) {
+    if (!Line.empty() && Line.back() == '\r') {
+      Line.pop_back();
+    }
+    if (Line == "--block--") {
+      Blocks.emplace_back();
+    } else {
+      Blocks.back() += Line + "\n";
+    }
+  }
+  return AIndex < Blocks.size() ? OneLine(Blocks[AIndex]) : std::string();
+}
+
 struct TKillCase {
   const char* Point;
+  std::string Reached;  // what the child says of where it was; "copy": half copied or more
   bool OnUpdatedDatabase;  // the script then fails and the run restores the backup
   bool DatabaseChanged;    // the killed run had begun changing the database
   std::vector<std::string> FilesLeft;
@@ -62,13 +106,19 @@ void PrintTo(const TKillCase& ACase, std::ostream* AStream) { *AStream << ACase.
 
 const std::string SRecord = "demo.fdb.update-in-progress";
 
+const std::string SReplace = "replace kvorn_201475_839.tmp -> demo.fdb";
+
 const TKillCase KillCases[] = {
-    {"copy", false, false, {"demo.fdb"}, false},
+    {"copy", "copy", false, false, {"demo.fdb"}, false},
     // A complete backup without a record is like one the user kept.
-    {"backup-named", false, false, {"demo.fdb", "kvorn_201475_839.tmp"}, false},
-    {"block", false, true, {"demo.fdb", SRecord, "kvorn_201475_839.tmp"}, true},
-    {"restore-before", true, true, {"demo.fdb", SRecord, "kvorn_201475_839.tmp"}, true},
-    {"restore-after", true, false, {"demo.fdb", SRecord}, false},
+    {"backup-named", "backup kvorn_201475_839.tmp named", false, false, {"demo.fdb", "kvorn_201475_839.tmp"}, false},
+    {"block", "statement 1 of block 3", false, true, {"demo.fdb", SRecord, "kvorn_201475_839.tmp"}, true},
+    // The good run's end: the update is in, but the record still says otherwise.
+    {"record-removal-before", "delete " + SRecord + " before", false, true,
+     {"demo.fdb", SRecord, "kvorn_201475_839.tmp"}, true},
+    {"restore-before", SReplace + " before", true, true, {"demo.fdb", SRecord, "kvorn_201475_839.tmp"}, true},
+    {"restore-after", SReplace + " done", true, false, {"demo.fdb", SRecord}, false},
+    {"record-removal-after", "delete " + SRecord + " done", true, false, {"demo.fdb"}, false},
 };
 
 class Killed : public UpdateRun, public ::testing::WithParamInterface<TKillCase> {
@@ -119,8 +169,21 @@ TEST_P(Killed, DatabaseStandsUnderItsNameAndTheNextStartRestoresIt) {
   const std::string Before = ReadBytes(File);
   ASSERT_GT(Before.size(), std::size_t{100} << 20);
 
-  const int Status = RunChild(File, Case.Point);
-  ASSERT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == SIGKILL) << "status " << Status;
+  const std::string Report = FFixtures->File(std::string(Case.Point) + ".said");
+  const int Status = RunChild(File, Case.Point, Report);
+  ASSERT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == SIGKILL) << "status " << Status << ": " << ReadBytes(Report);
+  const std::string Reached = ReachedPoint(Report);
+  if (Case.Reached == "copy") {
+    std::uint64_t Copied = 0;
+    std::uint64_t Total = 0;
+    ASSERT_EQ(std::sscanf(Reached.c_str(), "copy %" SCNu64 " of %" SCNu64, &Copied, &Total), 2) << Reached;
+    EXPECT_EQ(Total, Before.size());
+    EXPECT_TRUE(Copied >= Total / 2 && Copied < Total) << Reached;
+  } else if (Case.Reached == "statement 1 of block 3") {
+    EXPECT_EQ(Reached, "statement 1 of " + EmbeddedBlock(3));
+  } else {
+    EXPECT_EQ(Reached, Case.Reached);
+  }
 
   auto Expected = Case.FilesLeft;
   std::sort(Expected.begin(), Expected.end());

@@ -1,0 +1,1 @@
+SELECT a::b, :1x, ::c, :_d FROM T WHERE E=:e$1

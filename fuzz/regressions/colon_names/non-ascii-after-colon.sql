@@ -1,0 +1,1 @@
+SELECT :ét, :aé FROM T

@@ -1,0 +1,1 @@
+SELECT 'abc :A FROM T WHERE B = :B

@@ -40,16 +40,16 @@ else()
   add_library(test_options INTERFACE)
 endif()
 
-# dbupdate_add_test(NAME name [DATABASE] [RESOURCE_LOCK lock] SOURCES ... LIBRARIES ...): one
-# GoogleTest executable, registered with CTest. DATABASE: its tests need the database client
-# library and engine (label "database"). RESOURCE_LOCK: its tests never run at the same time as
-# other tests holding the same lock (windows that take the keyboard focus from each other).
+# dbupdate_add_test(NAME name [DATABASE] [DURABILITY] [RESOURCE_LOCK lock] SOURCES ... LIBRARIES ...):
+# one GoogleTest executable, registered with CTest. DATABASE: its tests need the database client
+# library and engine (label "database"). DURABILITY: its tests check that the database survives
+# whatever stops or fails a run (label "durability", so that `ctest -L durability` runs exactly
+# them); such a program runs as one CTest test, as its cases share their costly fixtures.
+# RESOURCE_LOCK: its tests never run at the same time as other tests holding the same lock
+# (windows that take the keyboard focus from each other).
 function(dbupdate_add_test)
-  cmake_parse_arguments(ARG "DATABASE" "NAME;RESOURCE_LOCK" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "DATABASE;DURABILITY" "NAME;RESOURCE_LOCK" "SOURCES;LIBRARIES" ${ARGN})
   set(Properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
-  if(ARG_DATABASE)
-    list(APPEND Properties LABELS database)
-  endif()
   if(DBUPDATE_WINE_DLL_PATH)
     # Where Wine finds the builtin modules that stand in for Windows libraries in the tests.
     list(APPEND Properties ENVIRONMENT_MODIFICATION "WINEDLLPATH=set:${DBUPDATE_WINE_DLL_PATH}")
@@ -60,6 +60,19 @@ function(dbupdate_add_test)
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE project_options test_options ${ARG_LIBRARIES} GTest::gmock GTest::gtest_main)
   set_target_properties(${ARG_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+  if(ARG_DURABILITY)
+    # Discovered tests take one label only: a test of its own may hold two.
+    set(Labels durability)
+    if(ARG_DATABASE)
+      list(APPEND Labels database)
+    endif()
+    add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
+    set_tests_properties(${ARG_NAME} PROPERTIES ${Properties} LABELS "${Labels}")
+    return()
+  endif()
+  if(ARG_DATABASE)
+    list(APPEND Properties LABELS database)
+  endif()
   gtest_discover_tests(${ARG_NAME}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ${Properties})

@@ -9,6 +9,7 @@
 
 #include "app/RunRecord.h"
 #include "app/tests/CrashReport.h"
+#include "testsupport/PackagedUpdate.h"
 #include "app/tests/FakeScreen.h"
 #include "app/ufrmMain.h"
 #include "package/EmbeddedResources.h"
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
       StatementsInBlock = 0;
     }
     if (Point == "block" && Block == 3 && ++StatementsInBlock == 1) {
-      Kill("statement 1 of " + testing::OneLine(AScript.ScriptText()));
+      Kill("statement 1 of " + testsupport::ScriptOnOneLine(AScript.ScriptText()));
     }
   };
   Wizard.FormCreate();

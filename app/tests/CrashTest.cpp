@@ -73,25 +73,6 @@ std::string ReachedPoint(const std::string& AReport) {
   return Said.substr(From, End == std::string::npos ? std::string::npos : End - From);
 }
 
-// Block AIndex of the embedded script, cut by this test on the separator lines itself, in the
-// child's one-line form.
-std::string EmbeddedBlock(std::size_t AIndex) {
-  const auto Bytes = package::EmbeddedResources().FindResource(package::ScriptResourceType,
-                                                               package::ScriptResourceId);
-  std::istringstream Lines(std::string(Bytes->begin(), Bytes->end()));
-  std::vector<std::string> Blocks(1);
-  for (std::string Line; std::getline(Lines, Line);) {
-    if (!Line.empty() && Line.back() == '\r') {
-      Line.pop_back();
-    }
-    if (Line == "--block--") {
-      Blocks.emplace_back();
-    } else {
-      Blocks.back() += Line + "\n";
-    }
-  }
-  return AIndex < Blocks.size() ? OneLine(Blocks[AIndex]) : std::string();
-}
 
 struct TKillCase {
   const char* Point;
@@ -180,7 +161,7 @@ TEST_P(Killed, DatabaseStandsUnderItsNameAndTheNextStartRestoresIt) {
     EXPECT_EQ(Total, Before.size());
     EXPECT_TRUE(Copied >= Total / 2 && Copied < Total) << Reached;
   } else if (Case.Reached == "statement 1 of block 3") {
-    EXPECT_EQ(Reached, "statement 1 of " + EmbeddedBlock(3));
+    EXPECT_EQ(Reached, "statement 1 of " + testsupport::ScriptOnOneLine(testsupport::PackageScriptBlocks().at(3)));
   } else {
     EXPECT_EQ(Reached, Case.Reached);
   }

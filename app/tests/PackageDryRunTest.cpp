@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/tests/UpdateRunFixture.h"
+#include "testsupport/PackagedUpdate.h"
 #include "package/EmbeddedResources.h"
 #include "package/UpdatePackage.h"
 
@@ -56,8 +57,15 @@ TEST_F(PackageDryRun, EveryBlockRunsOnTheReferenceDatabase) {
 
   RunUpdate(File, {TModalResult::No});
 
+  // The blocks as the package file has them, cut by this test and not by the loader under test.
+  const std::vector<std::string> Blocks = testsupport::PackageScriptBlocks();
+  ASSERT_EQ(FWizard->ScriptBlock().size(), Blocks.size());
+  for (std::size_t Block = 0; Block < Blocks.size(); ++Block) {
+    EXPECT_EQ(testsupport::ScriptOnOneLine(FWizard->ScriptBlock()[Block]), testsupport::ScriptOnOneLine(Blocks[Block]))
+        << "block " << Block;
+  }
   std::vector<std::string> Expected{SBackupCreated, "Подключение к базе данных " + File + "...", SConnected};
-  for (std::size_t Block = 0; Block < Package.FScriptBlock.size(); ++Block) {
+  for (std::size_t Block = 0; Block < Blocks.size(); ++Block) {
     Expected.push_back("Выполнение блока обновления " + std::to_string(Block));
   }
   Expected.push_back(SUpdateDone);

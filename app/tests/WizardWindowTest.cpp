@@ -317,7 +317,7 @@ private slots:
     QCOMPARE(Find<QPushButton>(*Window, "Cancel_Button")->text(), QStringLiteral("Закрыть"));
     const QStringList Log = Find<QPlainTextEdit>(*Window, "UpdateLog_Memo")->toPlainText().split(u'\n');
     // The backup, connecting, the checks, a line per block, the end and the deleted backup.
-    QCOMPARE(Log.size(), static_cast<qsizetype>(EmbeddedPackage().FScriptBlock.size() + 5));
+    QCOMPARE(Log.size(), static_cast<qsizetype>(testsupport::PackageScriptBlocks().size() + 5));
     QVERIFY(Log.first().startsWith(u'['));
     QVERIFY(Log.first().endsWith(QStringLiteral("] Резервная копия базы данных успешно создана;")));
     QVERIFY(Log.last().endsWith(QStringLiteral("] Резервная копия базы данных удалена;")));

@@ -43,7 +43,7 @@ protected:
   TSystemFileOperations FOperations{TSystemFileOperations::TOptions{GetParam().UseUnnamedTemporary}};
 };
 
-TEST_P(CopyFile, MakesAFlushedCopyWithTheOriginalsModeAndTimesAndReportsProgress) {
+TEST_P(CopyFile, CopiesTheBytesModeAndTimesLeavesNoTemporaryAndReportsProgress) {
   Write("client.fdb", Payload);
   ASSERT_EQ(::chmod(PathOf("client.fdb").c_str(), 0640), 0);
   const struct timespec Times[2] = {{1'000'000'000, 5}, {1'200'000'000, 7}};
@@ -70,15 +70,41 @@ TEST_P(CopyFile, MakesAFlushedCopyWithTheOriginalsModeAndTimesAndReportsProgress
   EXPECT_EQ(Copied.back(), Payload.size());
 }
 
-TEST_P(CopyFile, NeverReplacesATakenName) {
-  Write("client.fdb", "database");
-  Write("backup.tmp", "older backup");
-  const TFileResult Result = FOperations.CopyFileNoReplace(PathOf("client.fdb"), PathOf("backup.tmp"), {});
-  EXPECT_FALSE(Result.Done);
-  EXPECT_EQ(Result.Error, EEXIST);
-  EXPECT_EQ(Read("client.fdb"), "database");
-  EXPECT_EQ(Read("backup.tmp"), "older backup");
-  EXPECT_THAT(Files(), UnorderedElementsAre("client.fdb", "backup.tmp"));
+// A taken name is refused before the copy starts: a backup of a large database would otherwise
+// be read in full only to be thrown away. A dangling link takes the name as much as a file does.
+TEST_P(CopyFile, RefusesATakenNameBeforeCopyingAnything) {
+  Write("client.fdb", Payload);
+  struct TTaken {
+    const char* What;
+    void (*Take)(const std::string& APath);
+    std::string (*Read)(const std::string& APath);
+  };
+  const TTaken Cases[] = {
+      {"by a file",
+       [](const std::string& APath) { testsupport::WriteFileBytes(APath, "older backup"); },
+       [](const std::string& APath) { return testsupport::ReadFileBytes(APath); }},
+      {"by a dangling link",
+       [](const std::string& APath) { ASSERT_EQ(::symlink("nowhere.fdb", APath.c_str()), 0); },
+       [](const std::string& APath) { return fs::read_symlink(testsupport::PathOf(APath)).string(); }},
+  };
+  for (const TTaken& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    const std::string Target = PathOf("backup.tmp");
+    Case.Take(Target);
+    const std::string Taken = Case.Read(Target);
+    int Reports = 0;
+
+    const TFileResult Result =
+        FOperations.CopyFileNoReplace(PathOf("client.fdb"), Target, [&](std::uint64_t, std::uint64_t) { ++Reports; });
+
+    EXPECT_FALSE(Result.Done);
+    EXPECT_EQ(Result.Error, EEXIST);
+    EXPECT_EQ(Reports, 0) << "no byte is copied";
+    EXPECT_EQ(Case.Read(Target), Taken);
+    EXPECT_TRUE(Read("client.fdb") == Payload);
+    EXPECT_THAT(Files(), UnorderedElementsAre("client.fdb", "backup.tmp"));
+    ASSERT_EQ(::unlink(Target.c_str()), 0);
+  }
 }
 
 // A failure in the middle of the copy leaves no partial file, under the target's name or any

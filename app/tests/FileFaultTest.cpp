@@ -25,6 +25,17 @@ enum class TScenario {
   FailedRun,  // the packaged update once more: the script fails and the backup goes back
 };
 enum class TDatabaseAfter { OldBytes, Updated, Changed };
+// At the next start: the bytes from before the run, or whatever the run left.
+enum class TDatabaseNext { OldBytes, AsLeft };
+// The boxes the next start may show, each with its one text and icon.
+enum class TBox { AskRestore, Restored, BackupMissing, AccessError };
+
+// A call of the next start's recovery made to fail; Call 0 fails none.
+struct TRecoveryFault {
+  int Call = 0;
+  const char* Operation = "";
+  TFailWhen When = TFailWhen::Before;
+};
 
 struct TFaultCase {
   TScenario Scenario;
@@ -36,11 +47,23 @@ struct TFaultCase {
   bool BackupLeft;  // with the database's bytes from before the run
   bool RecordLeft;
   bool FaultLogged;
+  // The next start, with the user saying Yes to whatever it asks.
+  TRecoveryFault NextFault;
+  std::vector<TBox> NextBoxes;
+  TDatabaseNext NextDatabase;
+  bool NextBackupLeft;  // with the database's bytes from before the run
+  std::vector<std::string> NextFiles;
 };
 
 std::string CaseName(const TFaultCase& ACase) {
-  return std::string(ACase.Scenario == TScenario::GoodRun ? "GoodRun" : "FailedRun") + "Call" +
-         std::to_string(ACase.Call) + ACase.Operation + (ACase.When == TFailWhen::Before ? "Before" : "After");
+  std::string Name = std::string(ACase.Scenario == TScenario::GoodRun ? "GoodRun" : "FailedRun") + "Call" +
+                     std::to_string(ACase.Call) + ACase.Operation +
+                     (ACase.When == TFailWhen::Before ? "Before" : "After");
+  if (ACase.NextFault.Call != 0) {
+    Name += std::string("ThenRecoveryCall") + std::to_string(ACase.NextFault.Call) + ACase.NextFault.Operation +
+            (ACase.NextFault.When == TFailWhen::Before ? "Before" : "After");
+  }
+  return Name;
 }
 
 void PrintTo(const TFaultCase& ACase, std::ostream* AStream) { *AStream << CaseName(ACase); }
@@ -52,41 +75,118 @@ constexpr auto After = TFailWhen::After;
 constexpr auto Old = TDatabaseAfter::OldBytes;
 constexpr auto Updated = TDatabaseAfter::Updated;
 constexpr auto Changed = TDatabaseAfter::Changed;
+constexpr auto OldNext = TDatabaseNext::OldBytes;
+constexpr auto AsLeft = TDatabaseNext::AsLeft;
+constexpr TRecoveryFault NoFault{};
+constexpr auto Ask = TBox::AskRestore;
+constexpr auto Restored = TBox::Restored;
+constexpr auto Missing = TBox::BackupMissing;
+constexpr auto AccessError = TBox::AccessError;
+const std::string Db = "demo.fdb";
+const std::string Record = "demo.fdb.update-in-progress";
+const std::string& Backup = RunBackupName;
 
 const std::vector<std::string> GoodRunCalls = {"LockExclusive", "CopyFileNoReplace", "WriteFileReplacing",
                                                "DeleteFile", "DeleteFile"};
 const std::vector<std::string> FailedRunCalls = {"LockExclusive", "CopyFileNoReplace", "WriteFileReplacing",
                                                  "ReplaceFile", "DeleteFile"};
+// The next start's putting back of the backup that a record names (the replace is the held one).
+const std::vector<std::string> RecoveryCalls = {"LockExclusive", "ReplaceFile", "DeleteFile"};
 
 const TFaultCase FaultCases[] = {
-    // scenario, call, operation, when: complete, database, backup left, record left, fault logged
-    {Good, 1, "Lock", Before, false, Old, false, false, true},
-    {Good, 1, "Lock", After, false, Old, false, false, true},
-    {Good, 2, "CopyToBackup", Before, false, Old, false, false, true},
-    {Good, 2, "CopyToBackup", After, false, Old, true, false, true},
-    {Good, 3, "WriteRecord", Before, false, Old, true, false, true},
-    {Good, 3, "WriteRecord", After, false, Old, true, false, true},
-    {Good, 4, "DeleteRecord", Before, true, Updated, false, true, true},
-    {Good, 4, "DeleteRecord", After, true, Updated, false, false, true},
+    // scenario, call, operation, when: complete, database, backup left, record left, fault logged;
+    // next start: recovery fault, boxes, database, backup left, files
+    {Good, 1, "Lock", Before, false, Old, false, false, true,  //
+     NoFault, {}, AsLeft, false, {Db}},
+    {Good, 1, "Lock", After, false, Old, false, false, true,  //
+     NoFault, {}, AsLeft, false, {Db}},
+    {Good, 2, "CopyToBackup", Before, false, Old, false, false, true,  //
+     NoFault, {}, AsLeft, false, {Db}},
+    // A backup that no record names is the user's, learnt from the log: the next start leaves it.
+    {Good, 2, "CopyToBackup", After, false, Old, true, false, true,  //
+     NoFault, {}, AsLeft, true, {Db, Backup}},
+    {Good, 3, "WriteRecord", Before, false, Old, true, false, true,  //
+     NoFault, {}, AsLeft, true, {Db, Backup}},
+    {Good, 3, "WriteRecord", After, false, Old, true, false, true,  //
+     NoFault, {}, AsLeft, true, {Db, Backup}},
+    // The updated database is complete; the record of a deleted backup is only cleared away.
+    {Good, 4, "DeleteRecord", Before, true, Updated, false, true, true,  //
+     NoFault, {Missing}, AsLeft, false, {Db}},
+    {Good, 4, "DeleteRecord", After, true, Updated, false, false, true,  //
+     NoFault, {}, AsLeft, false, {Db}},
     // A backup that could not be deleted is simply kept, as the user would have it on No.
-    {Good, 5, "DeleteBackup", Before, true, Updated, true, false, false},
-    {Good, 5, "DeleteBackup", After, true, Updated, false, false, true},
-    {Failed, 1, "Lock", Before, false, Old, false, false, true},
-    {Failed, 1, "Lock", After, false, Old, false, false, true},
-    {Failed, 2, "CopyToBackup", Before, false, Old, false, false, true},
-    {Failed, 2, "CopyToBackup", After, false, Old, true, false, true},
-    {Failed, 3, "WriteRecord", Before, false, Old, true, false, true},
-    {Failed, 3, "WriteRecord", After, false, Old, true, false, true},
+    {Good, 5, "DeleteBackup", Before, true, Updated, true, false, false,  //
+     NoFault, {}, AsLeft, true, {Db, Backup}},
+    {Good, 5, "DeleteBackup", After, true, Updated, false, false, true,  //
+     NoFault, {}, AsLeft, false, {Db}},
+    {Failed, 1, "Lock", Before, false, Old, false, false, true,  //
+     NoFault, {}, AsLeft, false, {Db}},
+    {Failed, 1, "Lock", After, false, Old, false, false, true,  //
+     NoFault, {}, AsLeft, false, {Db}},
+    {Failed, 2, "CopyToBackup", Before, false, Old, false, false, true,  //
+     NoFault, {}, AsLeft, false, {Db}},
+    {Failed, 2, "CopyToBackup", After, false, Old, true, false, true,  //
+     NoFault, {}, AsLeft, true, {Db, Backup}},
+    {Failed, 3, "WriteRecord", Before, false, Old, true, false, true,  //
+     NoFault, {}, AsLeft, true, {Db, Backup}},
+    {Failed, 3, "WriteRecord", After, false, Old, true, false, true,  //
+     NoFault, {}, AsLeft, true, {Db, Backup}},
     // The half-updated database stays; the record lets the next start put the backup back.
-    {Failed, 4, "Restore", Before, false, Changed, true, true, true},
-    {Failed, 4, "Restore", After, false, Old, false, false, true},
-    {Failed, 5, "DeleteRecord", Before, false, Old, false, true, true},
-    {Failed, 5, "DeleteRecord", After, false, Old, false, false, true},
+    {Failed, 4, "Restore", Before, false, Changed, true, true, true,  //
+     NoFault, {Ask, Restored}, OldNext, false, {Db}},
+    {Failed, 4, "Restore", After, false, Old, false, false, true,  //
+     NoFault, {}, AsLeft, false, {Db}},
+    {Failed, 5, "DeleteRecord", Before, false, Old, false, true, true,  //
+     NoFault, {Missing}, AsLeft, false, {Db}},
+    {Failed, 5, "DeleteRecord", After, false, Old, false, false, true,  //
+     NoFault, {}, AsLeft, false, {Db}},
+    // The putting back fails in its turn. Until the replace went through, the half-updated database
+    // stays with the record and the backup it names, for a further start to put back.
+    {Failed, 4, "Restore", Before, false, Changed, true, true, true,  //
+     {1, "Lock", Before}, {Ask, AccessError}, AsLeft, true, {Db, Record, Backup}},
+    {Failed, 4, "Restore", Before, false, Changed, true, true, true,  //
+     {1, "Lock", After}, {Ask, AccessError}, AsLeft, true, {Db, Record, Backup}},
+    {Failed, 4, "Restore", Before, false, Changed, true, true, true,  //
+     {2, "Replace", Before}, {Ask, AccessError}, AsLeft, true, {Db, Record, Backup}},
+    {Failed, 4, "Restore", Before, false, Changed, true, true, true,  //
+     {2, "Replace", After}, {Ask, AccessError, Restored}, OldNext, false, {Db}},
+    // The old contents are back; the record left names a backup that is gone, which the next
+    // choice of the database clears away.
+    {Failed, 4, "Restore", Before, false, Changed, true, true, true,  //
+     {3, "DeleteRecord", Before}, {Ask, AccessError, Restored}, OldNext, false, {Db, Record}},
+    {Failed, 4, "Restore", Before, false, Changed, true, true, true,  //
+     {3, "DeleteRecord", After}, {Ask, AccessError, Restored}, OldNext, false, {Db}},
 };
 
 class FileFault : public testing::UpdateRun, public ::testing::WithParamInterface<TFaultCase> {
 protected:
   std::string RecordPath() const { return RunRecordFile(FFolder.File("demo.fdb")); }
+
+  // What the user reads and the icon beside it.
+  std::pair<std::string, TMessageIcon> BoxOf(TBox ABox) const {
+    switch (ABox) {
+      case TBox::AskRestore:
+        return {"Предыдущее обновление этой базы данных было прервано. Резервная копия базы данных сохранена в "
+                "файле " + BackupPath() + ". Восстановить базу данных из резервной копии?",
+                TMessageIcon::Question};
+      case TBox::Restored:
+        return {"База данных восстановлена из резервной копии", TMessageIcon::Information};
+      case TBox::BackupMissing:
+        return {"Предыдущее обновление этой базы данных было прервано, но его резервная копия " + RunBackupName +
+                    " не найдена. Запись о прерванном обновлении удалена",
+                TMessageIcon::Information};
+      case TBox::AccessError:
+        break;
+    }
+    return {SAccessError + std::to_string(EIO), TMessageIcon::Error};
+  }
+  std::vector<std::pair<std::string, TMessageIcon>> BoxesShown() const {
+    std::vector<std::pair<std::string, TMessageIcon>> Shown;
+    for (const TMessageBox& Box : FScreen.Boxes) {
+      Shown.emplace_back(Box.Text, Box.Icon);
+    }
+    return Shown;
+  }
 };
 
 TEST_P(FileFault, OldContentsSurviveAndTheNextStartPutsThingsRight) {
@@ -137,18 +237,42 @@ TEST_P(FileFault, OldContentsSurviveAndTheNextStartPutsThingsRight) {
   EXPECT_EQ(FilesIn(FFolder.Path()), Left);
 
   // The next start, with the user saying Yes to whatever it asks.
-  FFileOperations.reset();
+  const std::string AfterRun = ReadBytes(File);
+  const auto NextFiles = std::make_shared<TFailingFileOperations>(Case.NextFault.Call, Case.NextFault.When);
+  FFileOperations = NextFiles;
   StartWizard();
   FScreen.DialogAnswers = {File};
   FWizard->Next_ButtonClick();
   FWizard->SelectDB_ButtonEditPropertiesButtonClick(0);
-  EXPECT_FALSE(std::filesystem::exists(RecordPath()));
-  if (Case.RecordLeft && Case.BackupLeft) {
-    EXPECT_TRUE(HoldsBytes(File, BeforeRun)) << "the backup is back under the database's name";
-    EXPECT_EQ(FilesIn(FFolder.Path()), std::vector<std::string>{"demo.fdb"});
-  } else if (!Case.RecordLeft) {
-    EXPECT_TRUE(FScreen.Boxes.empty()) << "nothing to put right, nothing asked";
+  FFileOperations.reset();
+
+  if (Case.NextFault.Call != 0) {
+    ASSERT_GE(NextFiles->Calls.size(), static_cast<std::size_t>(Case.NextFault.Call));
+    EXPECT_EQ(NextFiles->Calls[static_cast<std::size_t>(Case.NextFault.Call - 1)],
+              RecoveryCalls[static_cast<std::size_t>(Case.NextFault.Call - 1)]);
   }
+  std::vector<std::pair<std::string, TMessageIcon>> Boxes;
+  for (const TBox Box : Case.NextBoxes) {
+    Boxes.push_back(BoxOf(Box));
+  }
+  EXPECT_EQ(BoxesShown(), Boxes);
+  const bool OldBytesNext = Case.NextDatabase == TDatabaseNext::OldBytes;
+  EXPECT_TRUE(HoldsBytes(File, OldBytesNext ? BeforeRun : AfterRun))
+      << "the database holds " << (OldBytesNext ? "the old bytes" : "what the run left");
+  EXPECT_EQ(std::filesystem::exists(BackupPath()), Case.NextBackupLeft);
+  if (Case.NextBackupLeft) {
+    EXPECT_TRUE(HoldsBytes(BackupPath(), BeforeRun));
+  }
+  std::vector<std::string> Listing = Case.NextFiles;
+  std::sort(Listing.begin(), Listing.end());
+  EXPECT_EQ(FilesIn(FFolder.Path()), Listing);
+  // A run that never completed owes the user the old contents: under the database's name, or in
+  // a backup that a record names, so that a further start can still put them back.
+  const bool OldContentsNamed =
+      HoldsBytes(File, BeforeRun) || (std::filesystem::exists(RecordPath()) &&
+                                      ParseRunRecord(ReadBytes(RecordPath())) == RunBackupName &&
+                                      std::filesystem::exists(BackupPath()) && HoldsBytes(BackupPath(), BeforeRun));
+  EXPECT_TRUE(Case.Complete || OldContentsNamed) << "the old contents are in a file nothing names";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryOperation, FileFault, ::testing::ValuesIn(FaultCases),

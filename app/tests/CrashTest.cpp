@@ -1,26 +1,21 @@
 // The update run killed at its risky moments, on a database of a few hundred MB: a complete
 // database always stands under its name, nothing half-written is left behind, and the next
 // start of the wizard brings the old bytes back where the run had begun changing them.
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-
 #include <cinttypes>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <sstream>
 
 #include "app/RunRecord.h"
 #include "app/tests/CrashReport.h"
 #include "app/tests/UpdateRunFixture.h"
 #include "testsupport/PackagedUpdate.h"
-
-extern char** environ;
+#include "testsupport/Process.h"
 
 namespace app {
 namespace {
@@ -44,21 +39,7 @@ void GrowDatabase(const std::string& AFile) {
 
 // The exit of the child that ran the update to APoint; what it said goes to AReport.
 int RunChild(const std::string& ADatabase, const std::string& APoint, const std::string& AReport) {
-  const std::string Program = UPDATE_CRASH_CHILD;
-  std::vector<char*> Arguments = {const_cast<char*>(Program.c_str()), const_cast<char*>(ADatabase.c_str()),
-                                  const_cast<char*>(APoint.c_str()), nullptr};
-  posix_spawn_file_actions_t Actions;
-  ::posix_spawn_file_actions_init(&Actions);
-  ::posix_spawn_file_actions_addopen(&Actions, 2, AReport.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t Child = 0;
-  const int Spawned = ::posix_spawn(&Child, Program.c_str(), &Actions, nullptr, Arguments.data(), environ);
-  ::posix_spawn_file_actions_destroy(&Actions);
-  if (Spawned != 0) {
-    return -1;
-  }
-  int Status = 0;
-  ::waitpid(Child, &Status, 0);
-  return Status;
+  return testsupport::RunProgram({UPDATE_CRASH_CHILD, ADatabase, APoint}, "/dev/null", AReport);
 }
 
 // Where the child said it was when it killed itself; empty when it said nothing of it.

@@ -11,8 +11,9 @@
 
 #include "app/RunRecord.h"
 #include "app/tests/MemoryResources.h"
+#include "app/tests/PausedCopy.h"
+#include "app/tests/TestScripts.h"
 #include "app/tests/UpdateRunFixture.h"
-#include "testsupport/ForwardingFileOperations.h"
 #include "testsupport/PackagedUpdate.h"
 
 namespace app {
@@ -27,44 +28,11 @@ using namespace testing::messages;
 const std::string SStopped = "Обновление базы данных прервано пользователем";
 
 // A first block that changes the database, and a second whose one statement would run for
-// minutes: only a cancel ends it in time.
-const std::string SChangeBlock = "UPDATE SYS_VAR SET V_STRING = 'changed' WHERE S_PARAM = 'DBID';\r\n";
-const std::string SLongBlock =
-    "SET TERM ^ ;\r\nEXECUTE BLOCK AS DECLARE I BIGINT = 0; BEGIN WHILE (I < 4000000000) DO I = I + 1; END^\r\n"
-    "SET TERM ; ^\r\n";
-const std::string SLongScript = SChangeBlock + "--block--\r\n" + SLongBlock;
-
-// A copy whose first slice waits until the user has asked to stop: the stop lands in the
-// middle of the system's own copy.
-class TCopyWaitingForStop final : public testsupport::TForwardingFileOperations {
-public:
-  std::atomic<bool> Copying = false;
-  std::atomic<bool> StopAsked = false;
-
-  platform::TFileResult CopyFileNoReplace(const std::string& AFrom, const std::string& ATo,
-                                          const platform::TCopyProgress& AProgress) override {
-    return TForwardingFileOperations::CopyFileNoReplace(AFrom, ATo, [&](std::uint64_t ACopied, std::uint64_t ATotal) {
-      Copying = true;
-      while (!StopAsked) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-      AProgress(ACopied, ATotal);
-    });
-  }
-};
+// minutes.
+const std::string SLongScript = SChangeBlock + "--block--\r\n" + LongStatementBlock();
 
 class StopRun : public UpdateRun {
 protected:
-  // Starts the run on AFile with the package APackage; returns once it has started.
-  void StartRun(const std::string& AFile, const package::TResourceSource& APackage) {
-    StartWizard(APackage);
-    FScreen.DialogAnswers = {AFile};
-    FWizard->Next_ButtonClick();
-    FWizard->SelectDB_ButtonEditPropertiesButtonClick(0);
-    FWizard->RunHandler([this] { FWizard->Next_ButtonClick(); });
-    ASSERT_TRUE(FWizard->UpdateRunning());
-  }
-
   // Cancel pressed, and AAnswer to the close question.
   void PressCancel(TModalResult AAnswer) {
     FScreen.BoxAnswers.push_back(AAnswer);
@@ -93,15 +61,14 @@ protected:
 TEST_F(StopRun, DuringTheCopyNoFileIsLeft) {
   const std::string File = testsupport::MakeDemoDatabase(FFolder);
   const std::string Before = ReadBytes(File);
-  const auto Files = std::make_shared<TCopyWaitingForStop>();
+  const auto Files = std::make_shared<TPausedCopy>();
   FFileOperations = Files;
-  StartRun(File, FLongPackage);
-  for (int Wait = 0; Wait < 60000 && !Files->Copying; ++Wait) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_TRUE(Files->Copying);
+  const TGoOnAtEnd GoOn(*Files);
+  StartRun(File, {}, FLongPackage);
+  ASSERT_TRUE(FWizard->UpdateRunning());
+  ASSERT_TRUE(Files->WaitUntilPaused());
   PressCancel(TModalResult::Yes);
-  Files->StopAsked = true;
+  Files->GoOn();
   WaitForRun();
 
   EXPECT_THAT(Messages(), ElementsAre(SStopped));
@@ -112,7 +79,8 @@ TEST_F(StopRun, DuringTheCopyNoFileIsLeft) {
 TEST_F(StopRun, DuringALongStatementTheStatementIsCancelledAndTheBackupGoesBack) {
   const std::string File = testsupport::MakeDemoDatabase(FFolder);
   const std::string Before = ReadBytes(File);
-  StartRun(File, FLongPackage);
+  StartRun(File, {}, FLongPackage);
+  ASSERT_TRUE(FWizard->UpdateRunning());
   ASSERT_TRUE(FScreen.RunTasksUntil([&] { return FScreen.Log.size() >= 5; }, std::chrono::milliseconds(20000)))
       << ::testing::PrintToString(FScreen.Log);  // block 1 has begun
   std::this_thread::sleep_for(std::chrono::milliseconds(300));                  // and its statement runs

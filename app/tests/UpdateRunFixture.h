@@ -105,16 +105,25 @@ class UpdateRun : public TWizardFixture {
 protected:
   void SetUp() override { FClock = [] { return RunMoment; }; }
 
-  // Walks the wizard to the selection page, chooses AFile and presses Next.
-  void RunUpdate(const std::string& AFile, std::vector<TModalResult> AAnswers = {TModalResult::Yes},
-                 const package::TResourceSource& APackage = package::EmbeddedResources(),
-                 std::vector<std::string> AArguments = {}) {
+  // Walks the wizard to the selection page, chooses AFile and presses Next: the run starts on its
+  // thread; AAnswers answer the boxes, as they come.
+  void StartRun(const std::string& AFile, std::vector<TModalResult> AAnswers = {TModalResult::Yes},
+                const package::TResourceSource& APackage = package::EmbeddedResources(),
+                std::vector<std::string> AArguments = {}) {
     StartWizard(APackage, std::move(AArguments));
     FScreen.DialogAnswers = {AFile};
     FScreen.BoxAnswers.assign(AAnswers.begin(), AAnswers.end());
     FWizard->Next_ButtonClick();
     FWizard->SelectDB_ButtonEditPropertiesButtonClick(0);
-    PressNextAndWait();
+    FWizard->RunHandler([this] { FWizard->Next_ButtonClick(); });
+  }
+
+  // The same, and the window's loop until the run has ended.
+  void RunUpdate(const std::string& AFile, std::vector<TModalResult> AAnswers = {TModalResult::Yes},
+                 const package::TResourceSource& APackage = package::EmbeddedResources(),
+                 std::vector<std::string> AArguments = {}) {
+    StartRun(AFile, std::move(AAnswers), APackage, std::move(AArguments));
+    WaitForRun();
     EXPECT_EQ(FScreen.Page, UpdatePage);
     EXPECT_FALSE(FScreen.NextEnabled);
   }

@@ -27,6 +27,7 @@
 #include "app/qt/LocaleSettings.h"
 #include "app/qt/ufrmMainWindow.h"
 #include "app/tests/MemoryResources.h"
+#include "app/tests/TestScripts.h"
 #include "app/tests/WindowProbe.h"
 #include "package/EmbeddedResources.h"
 #include "testsupport/FileBytes.h"
@@ -94,9 +95,7 @@ private:
 // A first block that changes the database and a second of one long statement, AIterations
 // turns of a loop in the engine.
 std::string LongStatementScript(std::uint64_t AIterations) {
-  return "UPDATE SYS_VAR SET V_STRING = 'changed' WHERE S_PARAM = 'DBID';\r\n--block--\r\n"
-         "SET TERM ^ ;\r\nEXECUTE BLOCK AS DECLARE I BIGINT = 0; BEGIN WHILE (I < " +
-         std::to_string(AIterations) + ") DO I = I + 1; END^\r\nSET TERM ; ^\r\n";
+  return testing::SChangeBlock + "--block--\r\n" + testing::LongStatementBlock(AIterations);
 }
 
 

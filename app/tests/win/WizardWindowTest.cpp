@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/tests/MemoryResources.h"
+#include "app/tests/TestScripts.h"
 #include "app/win/ufrmMainWindow.h"
 #include "package/EmbeddedResources.h"
 #include "package/UpdatePackage.h"
@@ -271,12 +272,8 @@ bool HoldsInOrder(const std::string& AText, const std::vector<std::string>& ALin
 
 using testsupport::EmbeddedDescriptor;
 
-// A block that changes the database, for a run whose restore must show.
-const std::string SChangeBlock = "UPDATE SYS_VAR SET V_STRING = 'changed' WHERE S_PARAM = 'DBID';\r\n";
-// A block whose one statement would run for minutes: only a cancel ends it in time.
-const std::string SLongBlock =
-    "SET TERM ^ ;\r\nEXECUTE BLOCK AS DECLARE I BIGINT = 0; BEGIN WHILE (I < 4000000000) DO I = I + 1; END^\r\n"
-    "SET TERM ; ^\r\n";
+using testing::LongStatementBlock;
+using testing::SChangeBlock;
 
 const std::string SStopped = "Обновление базы данных прервано пользователем";
 const std::string SRestored = "Файл базы данных восстановлен";
@@ -617,7 +614,7 @@ TEST(WizardWindow, TheWindowAnswersAllThroughARunAndCancelPutsTheDatabaseBack) {
   const testsupport::TTempFolder Folder;
   const std::string DatabaseFile = testsupport::MakeDemoDatabase(Folder, "client.fdb");
   const std::string Before = testsupport::ReadFileBytes(DatabaseFile);
-  const testing::TMemoryResources Package(EmbeddedDescriptor(), SChangeBlock + "--block--\r\n" + SLongBlock);
+  const testing::TMemoryResources Package(EmbeddedDescriptor(), SChangeBlock + "--block--\r\n" + LongStatementBlock());
   TWizardEnvironment Settings{Package, testsupport::ClientLibrary(), {}, ExecutablePath};
   Settings.FileOperations = std::make_shared<TSlowCopy>(1500ms);
   TfrmMainWindow Window(std::move(Settings));

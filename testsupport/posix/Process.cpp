@@ -1,0 +1,35 @@
+#include "testsupport/Process.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace testsupport {
+
+int RunProgram(const std::vector<std::string>& AArguments, const std::string& AInput, const std::string& AOutput) {
+  std::vector<char*> Arguments;
+  for (const std::string& Argument : AArguments) {
+    Arguments.push_back(const_cast<char*>(Argument.c_str()));
+  }
+  Arguments.push_back(nullptr);
+  posix_spawn_file_actions_t Actions;
+  ::posix_spawn_file_actions_init(&Actions);
+  ::posix_spawn_file_actions_addopen(&Actions, 0, AInput.c_str(), O_RDONLY, 0);
+  ::posix_spawn_file_actions_addopen(&Actions, 1, AOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::posix_spawn_file_actions_adddup2(&Actions, 1, 2);
+  pid_t Child = 0;
+  const int Spawned = ::posix_spawnp(&Child, Arguments[0], &Actions, nullptr, Arguments.data(), environ);
+  ::posix_spawn_file_actions_destroy(&Actions);
+  if (Spawned != 0) {
+    return -1;
+  }
+  int Status = 0;
+  if (::waitpid(Child, &Status, 0) != Child) {
+    return -1;
+  }
+  return Status;
+}
+
+}  // namespace testsupport

@@ -4,11 +4,34 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <string_view>
+
 extern char** environ;
 
 namespace testsupport {
 
 int RunProgram(const std::vector<std::string>& AArguments, const std::string& AInput, const std::string& AOutput) {
+  return RunProgram(AArguments, AInput, AOutput, {});
+}
+
+int RunProgram(const std::vector<std::string>& AArguments, const std::string& AInput, const std::string& AOutput,
+               const std::vector<std::string>& AEnvironment) {
+  std::vector<char*> Environment;
+  for (const std::string& Entry : AEnvironment) {
+    Environment.push_back(const_cast<char*>(Entry.c_str()));
+  }
+  const auto Replaced = [&](std::string_view AEntry) {
+    const std::string_view Name = AEntry.substr(0, AEntry.find('=') + 1);
+    return std::any_of(AEnvironment.begin(), AEnvironment.end(),
+                       [&](const std::string& AOwn) { return AOwn.starts_with(Name); });
+  };
+  for (char** Entry = environ; *Entry != nullptr; ++Entry) {
+    if (!Replaced(*Entry)) {
+      Environment.push_back(*Entry);
+    }
+  }
+  Environment.push_back(nullptr);
   std::vector<char*> Arguments;
   for (const std::string& Argument : AArguments) {
     Arguments.push_back(const_cast<char*>(Argument.c_str()));
@@ -20,7 +43,7 @@ int RunProgram(const std::vector<std::string>& AArguments, const std::string& AI
   ::posix_spawn_file_actions_addopen(&Actions, 1, AOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ::posix_spawn_file_actions_adddup2(&Actions, 1, 2);
   pid_t Child = 0;
-  const int Spawned = ::posix_spawnp(&Child, Arguments[0], &Actions, nullptr, Arguments.data(), environ);
+  const int Spawned = ::posix_spawnp(&Child, Arguments[0], &Actions, nullptr, Arguments.data(), Environment.data());
   ::posix_spawn_file_actions_destroy(&Actions);
   if (Spawned != 0) {
     return -1;

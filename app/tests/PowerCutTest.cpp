@@ -1,0 +1,230 @@
+// Power cuts at every point of an update run, its restore and the next start's recovery. A child
+// runs the wizard on a real database with a recorder under its file calls; the recording is
+// replayed, and at each point the folders a power cut could leave (only what was flushed, and
+// any part of what was not) are checked: a complete database stands under its name with the old
+// or the updated contents, and where it may be neither, a record the next start can read names
+// a backup with the old bytes. Each file operation that reported success must also have put its
+// result on disk. The same runs, each with one of the program's flushes left out, must fail
+// these checks: a flush that no check needs would be one no test guards.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/RunRecord.h"
+#include "app/tests/TestScripts.h"
+#include "testsupport/FileBytes.h"
+#include "testsupport/FixtureDatabase.h"
+#include "testsupport/Process.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/powercut/PowerCutModel.h"
+#include "testsupport/powercut/RecordFormat.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::powercut::TFileImage;
+using testsupport::powercut::TFolderImage;
+using testsupport::powercut::TFolderState;
+using testsupport::powercut::TRecordedRun;
+
+const std::string SDatabase = "demo.fdb";
+const std::string SInterruptedBackup = "kvorn_201475_839.tmp";
+
+// The states are sampled from a seed; another can be given to look further.
+std::uint64_t Seed() {
+  const char* Given = std::getenv("DBUPDATE_POWER_CUT_SEED");
+  return Given != nullptr ? std::strtoull(Given, nullptr, 10) : 1;
+}
+
+// What the next start would misread in AState, or what is lost in it; empty when nothing.
+std::string FaultIn(const TFolderState& AState, const TFileImage& AOld, const TFileImage& AEnd) {
+  const auto Database = AState.File(SDatabase);
+  if (!Database) {
+    return "no database under its name";
+  }
+  if (const auto Record = AState.File(RunRecordFile(SDatabase))) {
+    const auto BackupName = ParseRunRecord(Record->Bytes);
+    if (!BackupName) {
+      return "a record the next start cannot read (" + std::to_string(Record->Bytes.size()) + " bytes)";
+    }
+    const auto Backup = AState.File(*BackupName);
+    if (!Backup) {
+      // The next start takes the backup for put back already and only removes the record.
+      return *Database == AOld ? std::string()
+                               : "the record names the backup " + *BackupName +
+                                     ", which is not there, over a changed database";
+    }
+    if (Backup->Bytes != AOld.Bytes) {
+      return "the record's backup " + *BackupName + " does not hold the old bytes";
+    }
+    if (Backup->Mode != AOld.Mode) {
+      return "the record's backup " + *BackupName + " lost the database's mode";
+    }
+    return {};
+  }
+  if (*Database != AOld && *Database != AEnd) {
+    return "the database is neither the old nor the updated one, and no record names a backup";
+  }
+  return {};
+}
+
+// A name the program said was on disk that a power cut could still change.
+std::string NotDurable(const std::string& AMark, const TFolderState& AKilled, const TFolderState& ACut) {
+  const std::string Name = AMark.substr(AMark.find(' ') + 1);
+  if (ACut.File(Name) == AKilled.File(Name)) {
+    return {};
+  }
+  const char* What = !AKilled.Has(Name) ? " may come back" : ACut.Has(Name) ? " may lose what was written" : " may be gone";
+  return Name + What + " after the operation on it reported success";
+}
+
+// The faults a power cut could cause anywhere in the run: one line per point, the first state
+// that shows it.
+std::vector<std::string> PowerCutFaults(const TRecordedRun& ARun, const TFileImage& AOld, const TFileImage& AEnd) {
+  std::vector<std::string> Faults;
+  ARun.ForEachPoint(Seed(), [&](const auto& APoint, const TFolderState& AKilled, const auto& ACut) {
+    if (const std::string Fault = FaultIn(AKilled, AOld, AEnd); !Fault.empty()) {
+      Faults.push_back("after " + APoint.Change + ", a kill: " + Fault);
+      return;
+    }
+    for (const TFolderState& State : ACut) {
+      std::string Fault = FaultIn(State, AOld, AEnd);
+      if (Fault.empty() && APoint.Mark.starts_with("durable ")) {
+        Fault = NotDurable(APoint.Mark, AKilled, State);
+      }
+      if (!Fault.empty()) {
+        Faults.push_back("after " + APoint.Change + ", a " + State.Description() + ": " + Fault);
+        return;
+      }
+    }
+  });
+  return Faults;
+}
+
+enum class TRunKind { Good, Failing, Recovery };
+
+struct TRunCase {
+  TRunKind Kind;
+  const char* Mode;  // the child's
+};
+
+void PrintTo(const TRunCase& ACase, std::ostream* AStream) { *AStream << ACase.Mode; }
+
+// One recorded run of the child.
+struct TRecording {
+  TFolderImage Start;
+  std::optional<TRecordedRun> Run;
+  TFolderImage End;  // the folder after the child
+  std::string Said;
+};
+
+class PowerCut : public ::testing::TestWithParam<TRunCase> {
+protected:
+  static void SetUpTestSuite() {
+    FFixtures = std::make_unique<testsupport::TTempFolder>();
+    const std::string File = testsupport::MakeDemoDatabase(*FFixtures, SDatabase);
+    FOldDatabase = testsupport::ReadFileBytes(File);
+  }
+  static void TearDownTestSuite() { FFixtures.reset(); }
+
+  // The folder before the run: the database, and for a recovery the state a run killed after
+  // its first block leaves.
+  void PlaceStart() {
+    fs::remove_all(FFolder.Path());
+    fs::create_directories(FFolder.Path());
+    const std::string Database = FFolder.File(SDatabase);
+    testsupport::WriteFileBytes(Database, FOldDatabase);
+    fs::permissions(Database, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                  fs::perms::group_write);
+    if (GetParam().Kind == TRunKind::Recovery) {
+      fs::copy_file(Database, FFolder.File(SInterruptedBackup));
+      testsupport::WriteFileBytes(FFolder.File(RunRecordFile(SDatabase)), FormatRunRecord(SInterruptedBackup));
+      testsupport::ExecuteSql(Database, testing::SChangeBlock);
+    }
+  }
+
+  // Runs the child on a fresh start with the recorder, ADrop leaving out one flush.
+  TRecording Record(const std::string& ADrop = {}) {
+    PlaceStart();
+    TRecording Recording;
+    Recording.Start = testsupport::powercut::ReadFolder(FFolder.Path().string());
+    const std::string Log = FLogs.File("run.log");
+    const std::string Said = FLogs.File("said.txt");
+    std::vector<std::string> Environment = {
+        std::string("LD_PRELOAD=") + FILE_RECORDER,
+        std::string(testsupport::powercut::SFolderVariable) + "=" + FFolder.Path().string(),
+        std::string(testsupport::powercut::SLogVariable) + "=" + Log};
+    if (!ADrop.empty()) {
+      Environment.push_back(std::string(testsupport::powercut::SDropFlushVariable) + "=" + ADrop);
+    }
+    const int Status = testsupport::RunProgram({POWER_CUT_CHILD, FFolder.File(SDatabase), GetParam().Mode},
+                                               "/dev/null", Said, Environment);
+    Recording.Said = testsupport::ReadFileBytes(Said);
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << "status " << Status << ": " << Recording.Said;
+    Recording.Run.emplace(Log, Recording.Start);
+    Recording.End = testsupport::powercut::ReadFolder(FFolder.Path().string());
+    return Recording;
+  }
+
+  // The database's contents before the run: for a recovery, the interrupted run's backup.
+  static TFileImage Old(const TRecording& ARecording) {
+    return ARecording.Start.at(GetParam().Kind == TRunKind::Recovery ? SInterruptedBackup : SDatabase);
+  }
+
+  static std::unique_ptr<testsupport::TTempFolder> FFixtures;
+  static std::string FOldDatabase;
+  testsupport::TTempFolder FLogs;
+  testsupport::TTempFolder FFolder;  // the run's, and nothing else
+};
+
+std::unique_ptr<testsupport::TTempFolder> PowerCut::FFixtures;
+std::string PowerCut::FOldDatabase;
+
+TEST_P(PowerCut, LeavesTheOldOrTheUpdatedDatabaseOrARecordOfItsBackupAtEveryPoint) {
+  const TRecording Recording = Record();
+  ASSERT_EQ(Recording.Run->End(), Recording.End) << "the recording missed a change the run made";
+  const TFileImage& End = Recording.End.at(SDatabase);
+  if (GetParam().Kind == TRunKind::Good) {
+    EXPECT_NE(End, Old(Recording)) << "the run changed the database";
+    EXPECT_EQ(Recording.End.size(), 1u) << "the backup was deleted as asked";
+  } else {
+    EXPECT_EQ(End, Old(Recording)) << "the old bytes are back";
+  }
+  const auto Faults = PowerCutFaults(*Recording.Run, Old(Recording), End);
+  EXPECT_TRUE(Faults.empty()) << Faults.size() << " points with a fault (seed " << Seed() << "), the first: "
+                              << Faults.front();
+}
+
+TEST_P(PowerCut, FailsItsChecksWithoutAnyOneOfTheProgramsFlushes) {
+  const TRecording Full = Record();
+  const auto Flushes = Full.Run->Flushes();
+  ASSERT_GT(Flushes.at("folder"), 0);
+  for (const auto& [Kind, Count] : Flushes) {
+    for (int Number = 1; Number <= Count; ++Number) {
+      const std::string Drop = Kind + ":" + std::to_string(Number);
+      const TRecording Recording = Record(Drop);
+      const auto Faults = PowerCutFaults(*Recording.Run, Old(Recording), Recording.End.at(SDatabase));
+      EXPECT_FALSE(Faults.empty()) << "without " << Drop << " no power cut loses anything";
+      if (!Faults.empty()) {
+        std::printf("without %s: %s\n", Drop.c_str(), Faults.front().c_str());
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, PowerCut,
+                         ::testing::Values(TRunCase{TRunKind::Good, "good"}, TRunCase{TRunKind::Failing, "failing"},
+                                           TRunCase{TRunKind::Recovery, "recover"}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Mode); });
+
+}  // namespace
+}  // namespace app

@@ -295,6 +295,16 @@ void TfrmMain::RunScriptBlock(std::size_t AIndex) {
 }
 
 void TfrmMain::FinishUpdate(const std::string& ABackupFile) {
+  if (!FUpdateError) {
+    // The engine leaves its writes in the system's cache when the database does not force each
+    // one to disk: the update must be on disk before the record that could undo it goes. A
+    // database that may not be is no update to keep.
+    const platform::TFileResult Flushed = FEnvironment.FileOperations->FlushFile(FDBFileName);
+    if (Flushed.Error != 0) {
+      LogFileAccessError(Flushed.Error);
+      FUpdateError = true;
+    }
+  }
   if (FUpdateError) {
     RestoreBackup(ABackupFile);
     return;

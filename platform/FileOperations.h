@@ -49,6 +49,10 @@ public:
   // file or the new one.
   [[nodiscard]] virtual TFileResult ReplaceFile(const std::string& AFrom, const std::string& ATo) = 0;
   [[nodiscard]] virtual TFileResult DeleteFile(const std::string& APath) = 0;
+  // Puts on disk what any program wrote to APath: the system may otherwise keep it in its cache
+  // for a while, as it does with a database engine's writes when the database does not ask for
+  // each one to reach the disk. Done once the contents are on disk.
+  [[nodiscard]] virtual TFileResult FlushFile(const std::string& APath) = 0;
   // Makes AContents the whole content of APath, replacing it in one atomic step once the new
   // content is on disk.
   [[nodiscard]] virtual TFileResult WriteFileReplacing(const std::string& APath, std::string_view AContents) = 0;
@@ -79,6 +83,7 @@ public:
                                               const TCopyProgress& AProgress) override;
   [[nodiscard]] TFileResult ReplaceFile(const std::string& AFrom, const std::string& ATo) override;
   [[nodiscard]] TFileResult DeleteFile(const std::string& APath) override;
+  [[nodiscard]] TFileResult FlushFile(const std::string& APath) override;
   [[nodiscard]] TFileResult WriteFileReplacing(const std::string& APath, std::string_view AContents) override;
 
 private:

@@ -22,6 +22,7 @@ public:
     return FReal.ReplaceFile(AFrom, ATo);
   }
   platform::TFileResult DeleteFile(const std::string& APath) override { return FReal.DeleteFile(APath); }
+  platform::TFileResult FlushFile(const std::string& APath) override { return FReal.FlushFile(APath); }
   platform::TFileResult WriteFileReplacing(const std::string& APath, std::string_view AContents) override {
     return FReal.WriteFileReplacing(APath, AContents);
   }

@@ -40,6 +40,9 @@ public:
   platform::TFileResult DeleteFile(const std::string& APath) override {
     return Act("DeleteFile", [&] { return TForwardingFileOperations::DeleteFile(APath); });
   }
+  platform::TFileResult FlushFile(const std::string& APath) override {
+    return Act("FlushFile", [&] { return TForwardingFileOperations::FlushFile(APath); });
+  }
   platform::TFileResult WriteFileReplacing(const std::string& APath, std::string_view AContents) override {
     return Act("WriteFileReplacing", [&] { return TForwardingFileOperations::WriteFileReplacing(APath, AContents); });
   }

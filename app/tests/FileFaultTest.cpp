@@ -87,7 +87,7 @@ const std::string Record = "demo.fdb.update-in-progress";
 const std::string& Backup = RunBackupName;
 
 const std::vector<std::string> GoodRunCalls = {"LockExclusive", "CopyFileNoReplace", "WriteFileReplacing",
-                                               "DeleteFile", "DeleteFile"};
+                                               "FlushFile",     "DeleteFile",        "DeleteFile"};
 const std::vector<std::string> FailedRunCalls = {"LockExclusive", "CopyFileNoReplace", "WriteFileReplacing",
                                                  "ReplaceFile", "DeleteFile"};
 // The next start's putting back of the backup that a record names (the replace is the held one).
@@ -109,15 +109,20 @@ const TFaultCase FaultCases[] = {
      NoFault, {}, AsLeft, true, {Db, Backup}},
     {Good, 3, "WriteRecord", After, false, Old, true, false, true,  //
      NoFault, {}, AsLeft, true, {Db, Backup}},
+    // An update that may not be on disk is no update: the backup goes back.
+    {Good, 4, "FlushDatabase", Before, false, Old, false, false, true,  //
+     NoFault, {}, AsLeft, false, {Db}},
+    {Good, 4, "FlushDatabase", After, false, Old, false, false, true,  //
+     NoFault, {}, AsLeft, false, {Db}},
     // The updated database is complete; the record of a deleted backup is only cleared away.
-    {Good, 4, "DeleteRecord", Before, true, Updated, false, true, true,  //
+    {Good, 5, "DeleteRecord", Before, true, Updated, false, true, true,  //
      NoFault, {Missing}, AsLeft, false, {Db}},
-    {Good, 4, "DeleteRecord", After, true, Updated, false, false, true,  //
+    {Good, 5, "DeleteRecord", After, true, Updated, false, false, true,  //
      NoFault, {}, AsLeft, false, {Db}},
     // A backup that could not be deleted is simply kept, as the user would have it on No.
-    {Good, 5, "DeleteBackup", Before, true, Updated, true, false, false,  //
+    {Good, 6, "DeleteBackup", Before, true, Updated, true, false, false,  //
      NoFault, {}, AsLeft, true, {Db, Backup}},
-    {Good, 5, "DeleteBackup", After, true, Updated, false, false, true,  //
+    {Good, 6, "DeleteBackup", After, true, Updated, false, false, true,  //
      NoFault, {}, AsLeft, false, {Db}},
     {Failed, 1, "Lock", Before, false, Old, false, false, true,  //
      NoFault, {}, AsLeft, false, {Db}},

@@ -37,6 +37,9 @@ public:
   platform::TFileResult DeleteFile(const std::string& APath) override {
     return Marked(TForwardingFileOperations::DeleteFile(APath), {APath});
   }
+  platform::TFileResult FlushFile(const std::string& APath) override {
+    return Marked(TForwardingFileOperations::FlushFile(APath), {APath});
+  }
   platform::TFileResult WriteFileReplacing(const std::string& APath, std::string_view AContents) override {
     return Marked(TForwardingFileOperations::WriteFileReplacing(APath, AContents), {APath});
   }

@@ -115,9 +115,13 @@ enum class TRunKind { Good, Failing, Recovery };
 struct TRunCase {
   TRunKind Kind;
   const char* Mode;  // the child's
+  // A database that the engine writes without waiting for the disk (forced writes off), as
+  // many are for speed: its pages reach the disk only when someone flushes them.
+  bool WritesCached = false;
+  const char* Name = Mode;
 };
 
-void PrintTo(const TRunCase& ACase, std::ostream* AStream) { *AStream << ACase.Mode; }
+void PrintTo(const TRunCase& ACase, std::ostream* AStream) { *AStream << ACase.Name; }
 
 // One recorded run of the child.
 struct TRecording {
@@ -133,6 +137,12 @@ protected:
     FFixtures = std::make_unique<testsupport::TTempFolder>();
     const std::string File = testsupport::MakeDemoDatabase(*FFixtures, SDatabase);
     FOldDatabase = testsupport::ReadFileBytes(File);
+    const std::string Cached = FFixtures->File("cached.fdb");
+    fs::copy_file(File, Cached);
+    const int Status = testsupport::RunProgram({"gfix", "-write", "async", Cached, "-user", "SYSDBA"}, "/dev/null",
+                                               FFixtures->File("gfix.txt"));
+    ASSERT_EQ(Status, 0) << testsupport::ReadFileBytes(FFixtures->File("gfix.txt"));
+    FOldCachedDatabase = testsupport::ReadFileBytes(Cached);
   }
   static void TearDownTestSuite() { FFixtures.reset(); }
 
@@ -142,7 +152,7 @@ protected:
     fs::remove_all(FFolder.Path());
     fs::create_directories(FFolder.Path());
     const std::string Database = FFolder.File(SDatabase);
-    testsupport::WriteFileBytes(Database, FOldDatabase);
+    testsupport::WriteFileBytes(Database, GetParam().WritesCached ? FOldCachedDatabase : FOldDatabase);
     fs::permissions(Database, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                   fs::perms::group_write);
     if (GetParam().Kind == TRunKind::Recovery) {
@@ -182,12 +192,14 @@ protected:
 
   static std::unique_ptr<testsupport::TTempFolder> FFixtures;
   static std::string FOldDatabase;
+  static std::string FOldCachedDatabase;
   testsupport::TTempFolder FLogs;
   testsupport::TTempFolder FFolder;  // the run's, and nothing else
 };
 
 std::unique_ptr<testsupport::TTempFolder> PowerCut::FFixtures;
 std::string PowerCut::FOldDatabase;
+std::string PowerCut::FOldCachedDatabase;
 
 TEST_P(PowerCut, LeavesTheOldOrTheUpdatedDatabaseOrARecordOfItsBackupAtEveryPoint) {
   const TRecording Recording = Record();
@@ -204,7 +216,12 @@ TEST_P(PowerCut, LeavesTheOldOrTheUpdatedDatabaseOrARecordOfItsBackupAtEveryPoin
                               << Faults.front();
 }
 
-TEST_P(PowerCut, FailsItsChecksWithoutAnyOneOfTheProgramsFlushes) {
+// Runs where every flush of the program has something to put on disk: with forced writes the
+// engine's own writes need none. The copy's fdatasync calls are not left out: they only pace the
+// copy, and the fsync after them puts every byte on disk.
+class WithoutAFlush : public PowerCut {};
+
+TEST_P(WithoutAFlush, TheRunFailsTheChecksWhicheverFlushIsLeftOut) {
   const TRecording Full = Record();
   const auto Flushes = Full.Run->Flushes();
   ASSERT_GT(Flushes.at("folder"), 0);
@@ -221,10 +238,17 @@ TEST_P(PowerCut, FailsItsChecksWithoutAnyOneOfTheProgramsFlushes) {
   }
 }
 
+const TRunCase GoodRunCached{TRunKind::Good, "good", true, "good_with_writes_cached"};
+const TRunCase FailingRunCached{TRunKind::Failing, "failing", true, "failing_with_writes_cached"};
+const TRunCase Recovery{TRunKind::Recovery, "recover"};
+
+std::string NameOfRun(const ::testing::TestParamInfo<TRunCase>& AInfo) { return AInfo.param.Name; }
+
 INSTANTIATE_TEST_SUITE_P(Runs, PowerCut,
                          ::testing::Values(TRunCase{TRunKind::Good, "good"}, TRunCase{TRunKind::Failing, "failing"},
-                                           TRunCase{TRunKind::Recovery, "recover"}),
-                         [](const auto& AInfo) { return std::string(AInfo.param.Mode); });
+                                           GoodRunCached, FailingRunCached, Recovery),
+                         NameOfRun);
+INSTANTIATE_TEST_SUITE_P(Runs, WithoutAFlush, ::testing::Values(GoodRunCached, FailingRunCached, Recovery), NameOfRun);
 
 }  // namespace
 }  // namespace app

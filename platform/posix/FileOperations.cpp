@@ -266,6 +266,15 @@ TFileResult TSystemFileOperations::DeleteFile(const std::string& APath) {
   return DoneAndSynced(APath);
 }
 
+TFileResult TSystemFileOperations::FlushFile(const std::string& APath) {
+  // A descriptor open for reading flushes the file as well as one open for writing.
+  const TFileHandle File(::open(APath.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!File.IsOpen() || ::fsync(File.Get()) != 0) {
+    return NotDone(errno);
+  }
+  return {true, 0};
+}
+
 TFileResult TSystemFileOperations::WriteFileReplacing(const std::string& APath, std::string_view AContents) {
   TTemporaryName Temporary(APath);
   const TFileHandle File = Temporary.Create();

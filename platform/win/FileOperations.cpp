@@ -233,6 +233,17 @@ TFileResult TSystemFileOperations::DeleteFile(const std::string& APath) {
   return {true, 0};
 }
 
+TFileResult TSystemFileOperations::FlushFile(const std::string& APath) {
+  // Windows flushes only through a handle open for writing.
+  const THandle File(CreateFileW(win::WidenUtf8(APath).c_str(), GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!File.IsOpen() || !FlushFileBuffers(File.Get())) {
+    return NotDone(LastError());
+  }
+  return {true, 0};
+}
+
 TFileResult TSystemFileOperations::WriteFileReplacing(const std::string& APath, std::string_view AContents) {
   TTemporaryFile Temporary(APath);
   if (!Temporary.Create()) {

@@ -433,6 +433,38 @@ int TemporaryMade(const char* ATemplate, int AFile) {
   return AFile;
 }
 
+ssize_t PositionedWriteDone(int AFile, const void* AData, ssize_t AWritten, std::int64_t AOffset) {
+  if (AWritten > 0) {
+    RecordWrite(AFile, static_cast<std::uint64_t>(AOffset),
+                {static_cast<const char*>(AData), static_cast<std::size_t>(AWritten)});
+  }
+  return AWritten;
+}
+
+ssize_t VectorWriteDone(int AFile, const struct iovec* AParts, int ACount, ssize_t AWritten, std::int64_t AOffset) {
+  if (AWritten > 0) {
+    RecordWrite(AFile, static_cast<std::uint64_t>(AOffset), Gathered(AParts, ACount, static_cast<std::size_t>(AWritten)));
+  }
+  return AWritten;
+}
+
+int Truncated(int AFile, std::int64_t ASize, int AResult) {
+  if (AResult == 0) {
+    RecordFileChange(AFile, TRecordKind::Resize, static_cast<std::uint64_t>(ASize));
+  }
+  return AResult;
+}
+
+int Allocated(int AFile, int AMode, int AResult) {
+  if (AResult == 0) {
+    if ((AMode & ~FALLOC_FL_KEEP_SIZE) != 0) {
+      RecordUnsupported("fallocate that changes the contents");
+    }
+    RecordSize(AFile);
+  }
+  return AResult;
+}
+
 }  // namespace
 
 extern "C" {
@@ -543,22 +575,12 @@ ssize_t write(int AFile, const void* AData, size_t ASize) {
 
 ssize_t pwrite(int AFile, const void* AData, size_t ASize, off_t AOffset) {
   NEXT(pwrite);
-  const ssize_t Written = Real(AFile, AData, ASize, AOffset);
-  if (Written > 0) {
-    RecordWrite(AFile, static_cast<std::uint64_t>(AOffset),
-                {static_cast<const char*>(AData), static_cast<std::size_t>(Written)});
-  }
-  return Written;
+  return PositionedWriteDone(AFile, AData, Real(AFile, AData, ASize, AOffset), AOffset);
 }
 
 ssize_t pwrite64(int AFile, const void* AData, size_t ASize, off64_t AOffset) {
   NEXT(pwrite64);
-  const ssize_t Written = Real(AFile, AData, ASize, AOffset);
-  if (Written > 0) {
-    RecordWrite(AFile, static_cast<std::uint64_t>(AOffset),
-                {static_cast<const char*>(AData), static_cast<std::size_t>(Written)});
-  }
-  return Written;
+  return PositionedWriteDone(AFile, AData, Real(AFile, AData, ASize, AOffset), AOffset);
 }
 
 ssize_t writev(int AFile, const struct iovec* AParts, int ACount) {
@@ -572,20 +594,12 @@ ssize_t writev(int AFile, const struct iovec* AParts, int ACount) {
 
 ssize_t pwritev(int AFile, const struct iovec* AParts, int ACount, off_t AOffset) {
   NEXT(pwritev);
-  const ssize_t Written = Real(AFile, AParts, ACount, AOffset);
-  if (Written > 0) {
-    RecordWrite(AFile, static_cast<std::uint64_t>(AOffset), Gathered(AParts, ACount, static_cast<std::size_t>(Written)));
-  }
-  return Written;
+  return VectorWriteDone(AFile, AParts, ACount, Real(AFile, AParts, ACount, AOffset), AOffset);
 }
 
 ssize_t pwritev64(int AFile, const struct iovec* AParts, int ACount, off64_t AOffset) {
   NEXT(pwritev64);
-  const ssize_t Written = Real(AFile, AParts, ACount, AOffset);
-  if (Written > 0) {
-    RecordWrite(AFile, static_cast<std::uint64_t>(AOffset), Gathered(AParts, ACount, static_cast<std::size_t>(Written)));
-  }
-  return Written;
+  return VectorWriteDone(AFile, AParts, ACount, Real(AFile, AParts, ACount, AOffset), AOffset);
 }
 
 ssize_t pwritev2(int AFile, const struct iovec* AParts, int ACount, off_t AOffset, int AFlags) {
@@ -594,10 +608,7 @@ ssize_t pwritev2(int AFile, const struct iovec* AParts, int ACount, off_t AOffse
     RecordUnsupported("pwritev2 at the file position");
   }
   const ssize_t Written = Real(AFile, AParts, ACount, AOffset, AFlags);
-  if (Written > 0 && AOffset >= 0) {
-    RecordWrite(AFile, static_cast<std::uint64_t>(AOffset), Gathered(AParts, ACount, static_cast<std::size_t>(Written)));
-  }
-  return Written;
+  return AOffset >= 0 ? VectorWriteDone(AFile, AParts, ACount, Written, AOffset) : Written;
 }
 
 ssize_t copy_file_range(int AFrom, off64_t* AFromOffset, int ATo, off64_t* AToOffset, size_t ASize,
@@ -634,62 +645,32 @@ int ioctl(int AFile, unsigned long ARequest, ...) {
 
 int ftruncate(int AFile, off_t ASize) {
   NEXT(ftruncate);
-  const int Result = Real(AFile, ASize);
-  if (Result == 0) {
-    RecordFileChange(AFile, TRecordKind::Resize, static_cast<std::uint64_t>(ASize));
-  }
-  return Result;
+  return Truncated(AFile, ASize, Real(AFile, ASize));
 }
 
 int ftruncate64(int AFile, off64_t ASize) {
   NEXT(ftruncate64);
-  const int Result = Real(AFile, ASize);
-  if (Result == 0) {
-    RecordFileChange(AFile, TRecordKind::Resize, static_cast<std::uint64_t>(ASize));
-  }
-  return Result;
+  return Truncated(AFile, ASize, Real(AFile, ASize));
 }
 
 int fallocate(int AFile, int AMode, off_t AOffset, off_t ALength) {
   NEXT(fallocate);
-  const int Result = Real(AFile, AMode, AOffset, ALength);
-  if (Result == 0) {
-    if ((AMode & ~FALLOC_FL_KEEP_SIZE) != 0) {
-      RecordUnsupported("fallocate that changes the contents");
-    }
-    RecordSize(AFile);
-  }
-  return Result;
+  return Allocated(AFile, AMode, Real(AFile, AMode, AOffset, ALength));
 }
 
 int fallocate64(int AFile, int AMode, off64_t AOffset, off64_t ALength) {
   NEXT(fallocate64);
-  const int Result = Real(AFile, AMode, AOffset, ALength);
-  if (Result == 0) {
-    if ((AMode & ~FALLOC_FL_KEEP_SIZE) != 0) {
-      RecordUnsupported("fallocate that changes the contents");
-    }
-    RecordSize(AFile);
-  }
-  return Result;
+  return Allocated(AFile, AMode, Real(AFile, AMode, AOffset, ALength));
 }
 
 int posix_fallocate(int AFile, off_t AOffset, off_t ALength) {
   NEXT(posix_fallocate);
-  const int Result = Real(AFile, AOffset, ALength);
-  if (Result == 0) {
-    RecordSize(AFile);
-  }
-  return Result;
+  return Allocated(AFile, 0, Real(AFile, AOffset, ALength));
 }
 
 int posix_fallocate64(int AFile, off64_t AOffset, off64_t ALength) {
   NEXT(posix_fallocate64);
-  const int Result = Real(AFile, AOffset, ALength);
-  if (Result == 0) {
-    RecordSize(AFile);
-  }
-  return Result;
+  return Allocated(AFile, 0, Real(AFile, AOffset, ALength));
 }
 
 int fchmod(int AFile, mode_t AMode) {

@@ -29,6 +29,14 @@ struct TFileResult {
 // Told after each slice of a copy: the bytes copied so far and the size of the whole file.
 using TCopyProgress = std::function<void(std::uint64_t ACopied, std::uint64_t ATotal)>;
 
+// The ways a copy's bytes can go, fastest first, and its flushes.
+enum class TCopyStep {
+  Clone,      // the file system lets the copy share the original's blocks
+  CopyRange,  // a slice copied by the system itself (by the server, on a network share)
+  ReadWrite,  // a slice read into memory and written out again
+  Flush,      // what was copied, to disk
+};
+
 // The file operations of a backup and a restore. Everything goes through this interface so that
 // a test can make any one of the calls fail, before or after it acted.
 class TFileOperations {
@@ -73,10 +81,15 @@ public:
   // and always copies through a temporary name.
   struct TOptions {
     bool UseUnnamedTemporary = true;
+    // Heard before each step of a copy: 0 lets it go ahead, any other value stands for the
+    // system's error code for that step, which is then not taken. For tests and benchmarks, to
+    // learn which way a copy went and to make a step fail; the flushes are heard from a thread
+    // of their own.
+    std::function<int(TCopyStep AStep)> OnCopyStep;
   };
 
   TSystemFileOperations() = default;
-  explicit TSystemFileOperations(TOptions AOptions) : FOptions(AOptions) {}
+  explicit TSystemFileOperations(TOptions AOptions) : FOptions(std::move(AOptions)) {}
 
   [[nodiscard]] std::unique_ptr<TFileLock> LockExclusive(const std::string& APath, int& AError) override;
   [[nodiscard]] TFileResult CopyFileNoReplace(const std::string& AFrom, const std::string& ATo,

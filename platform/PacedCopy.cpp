@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -114,6 +115,27 @@ void Report(const TCopyProgress& AProgress, std::uint64_t ACopied, std::uint64_t
 }
 
 }  // namespace
+
+int WaitReportingProgress(const std::function<int()>& ACall, const TCopyProgress& AProgress, std::uint64_t ACopied,
+                          std::uint64_t ATotal) {
+  if (!AProgress) {
+    return ACall();
+  }
+  std::promise<int> Done;
+  std::future<int> Result = Done.get_future();
+  const std::jthread Worker([&] {
+    try {
+      Done.set_value(ACall());
+    } catch (...) {
+      Done.set_exception(std::current_exception());
+    }
+  });
+  // Leaving by an exception joins the worker first: ACall may use what the caller holds.
+  while (Result.wait_for(WaitStretch) != std::future_status::ready) {
+    AProgress(ACopied, ATotal);
+  }
+  return Result.get();
+}
 
 int CopyPaced(std::uint64_t ASize, const TPacedCopySteps& ASteps, const TCopyProgress& AProgress) {
   TSliceSizer Sizer;

@@ -22,6 +22,12 @@ struct TPacedCopySteps {
   int ShortSourceError = 0;
 };
 
+// Waits for ACall, which may take long in one piece (a clone, a flush), telling AProgress
+// ACopied of ATotal every few tens of milliseconds meanwhile; ACall's result. ACall runs on a
+// thread of its own; an exception from AProgress reaches the caller once ACall has returned.
+[[nodiscard]] int WaitReportingProgress(const std::function<int()>& ACall, const TCopyProgress& AProgress,
+                                        std::uint64_t ACopied, std::uint64_t ATotal);
+
 // Copies ASize bytes and waits until they are on disk; 0 or the system's error code. Reports
 // progress after every slice and while it waits for the disk, at least every few tens of
 // milliseconds; an exception from AProgress ends the copy and reaches the caller.

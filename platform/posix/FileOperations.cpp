@@ -95,30 +95,127 @@ private:
   bool FCreated = false;
 };
 
-// Copies the next ALength bytes from the current positions; the bytes copied, or -errno.
-std::int64_t CopySlice(int ASource, int ATarget, std::uint64_t ALength) {
-  for (;;) {
-    const ssize_t Copied = ::copy_file_range(ASource, nullptr, ATarget, nullptr, static_cast<size_t>(ALength), 0);
-    if (Copied >= 0) {
-      return Copied;
+int WriteAll(int AFile, std::string_view AContents) {
+  while (!AContents.empty()) {
+    const ssize_t Written = ::write(AFile, AContents.data(), AContents.size());
+    if (Written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return errno;
     }
-    if (errno != EINTR) {
-      return -errno;
-    }
+    AContents.remove_prefix(static_cast<std::size_t>(Written));
   }
+  return 0;
 }
 
-int CopyContents(int ASource, int ATarget, std::uint64_t ASize, const TCopyProgress& AProgress) {
-  if (ASize > 0 && ::ioctl(ATarget, FICLONE, ASource) == 0) {
-    if (AProgress) {
-      AProgress(ASize, ASize);
+// A clone or an in-kernel copy that this file system, kernel or pair of files does not offer:
+// the next way of copying is tried. Any other error is the disk's and ends the copy.
+bool Refused(int AError) {
+  return AError == EOPNOTSUPP || AError == ENOTTY || AError == EXDEV || AError == EINVAL || AError == ENOSYS ||
+         AError == EPERM || AError == ETXTBSY;
+}
+
+// The system calls of one copy, from the source's position to the target's, each announced to
+// the options' listener first, which may answer for the system.
+class TCopyCalls {
+public:
+  TCopyCalls(int ASource, int ATarget, const std::function<int(TCopyStep)>& AOnStep)
+      : FSource(ASource), FTarget(ATarget), FOnStep(AOnStep) {}
+
+  // Makes the target share the source's blocks; 0 or errno.
+  [[nodiscard]] int Clone() const {
+    if (const int Answer = Announce(TCopyStep::Clone)) {
+      return Answer;
     }
-    return 0;
+    return ::ioctl(FTarget, FICLONE, FSource) == 0 ? 0 : errno;
   }
-  const TPacedCopySteps Steps{
-      [&](std::uint64_t ALength) { return CopySlice(ASource, ATarget, ALength); },
-      [&] { return ::fdatasync(ATarget) == 0 ? 0 : errno; },
-      EIO};
+  // Copies the next ALength bytes at most; the bytes copied (0 at the source's end), or -errno.
+  // In the system's own copy while it offers it, then through memory.
+  [[nodiscard]] std::int64_t CopySlice(std::uint64_t ALength) {
+    while (!FThroughMemory) {
+      const std::int64_t Copied = CopyRange(ALength);
+      if (Copied >= 0 || !Refused(static_cast<int>(-Copied))) {
+        return Copied;
+      }
+      FThroughMemory = true;
+    }
+    return ReadWrite(ALength);
+  }
+  // The target's bytes (and with AMetadata its mode, owner and times) to disk; 0 or errno.
+  [[nodiscard]] int Flush(bool AMetadata) const {
+    if (const int Answer = Announce(TCopyStep::Flush)) {
+      return Answer;
+    }
+    return (AMetadata ? ::fsync(FTarget) : ::fdatasync(FTarget)) == 0 ? 0 : errno;
+  }
+
+private:
+  [[nodiscard]] int Announce(TCopyStep AStep) const { return FOnStep ? FOnStep(AStep) : 0; }
+
+  std::int64_t CopyRange(std::uint64_t ALength) const {
+    if (const int Answer = Announce(TCopyStep::CopyRange)) {
+      return -Answer;
+    }
+    for (;;) {
+      const ssize_t Copied = ::copy_file_range(FSource, nullptr, FTarget, nullptr, static_cast<size_t>(ALength), 0);
+      if (Copied >= 0) {
+        return Copied;
+      }
+      if (errno != EINTR) {
+        return -errno;
+      }
+    }
+  }
+
+  std::int64_t ReadWrite(std::uint64_t ALength) {
+    if (const int Answer = Announce(TCopyStep::ReadWrite)) {
+      return -Answer;
+    }
+    FBuffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(ALength, BufferSize)));
+    ssize_t Read = 0;
+    do {
+      Read = ::read(FSource, FBuffer.data(), FBuffer.size());
+    } while (Read < 0 && errno == EINTR);
+    if (Read <= 0) {
+      return Read < 0 ? -errno : 0;
+    }
+    if (const int Error = WriteAll(FTarget, {FBuffer.data(), static_cast<std::size_t>(Read)})) {
+      return -Error;
+    }
+    return Read;
+  }
+
+  static constexpr std::uint64_t BufferSize = std::uint64_t{4} << 20;
+  int FSource;
+  int FTarget;
+  const std::function<int(TCopyStep)>& FOnStep;
+  bool FThroughMemory = false;
+  std::string FBuffer;
+};
+
+// The copy's bytes: a clone where the file system offers one, else copied slice by slice and
+// flushed as it goes. A clone is one call that may take a while on a large file: the listener
+// hears in the meantime.
+int CopyContents(TCopyCalls& ACalls, int ATarget, std::uint64_t ASize, const TCopyProgress& AProgress) {
+  if (ASize > 0) {
+    const int Cloned = WaitReportingProgress([&] { return ACalls.Clone(); }, AProgress, 0, ASize);
+    if (Cloned == 0) {
+      if (AProgress) {
+        AProgress(ASize, ASize);
+      }
+      return 0;
+    }
+    if (!Refused(Cloned)) {
+      return Cloned;
+    }
+    // A refused clone may have left part of its work: the copy starts from nothing.
+    if (::ftruncate(ATarget, 0) != 0) {
+      return errno;
+    }
+  }
+  const TPacedCopySteps Steps{[&](std::uint64_t ALength) { return ACalls.CopySlice(ALength); },
+                              [&] { return ACalls.Flush(false); }, EIO};
   return CopyPaced(ASize, Steps, AProgress);
 }
 
@@ -133,12 +230,15 @@ void KeepOwnerModeAndTimes(int ATarget, const struct stat& ASource) {
 }
 
 // The copy's bytes, owner, mode and times, all on disk.
-int FillCopy(int ASource, const struct stat& ASourceInfo, int ATarget, const TCopyProgress& AProgress) {
-  if (const int Error = CopyContents(ASource, ATarget, static_cast<std::uint64_t>(ASourceInfo.st_size), AProgress)) {
+int FillCopy(int ASource, const struct stat& ASourceInfo, int ATarget, const TCopyProgress& AProgress,
+             const std::function<int(TCopyStep)>& AOnStep) {
+  TCopyCalls Calls(ASource, ATarget, AOnStep);
+  const auto Size = static_cast<std::uint64_t>(ASourceInfo.st_size);
+  if (const int Error = CopyContents(Calls, ATarget, Size, AProgress)) {
     return Error;
   }
   KeepOwnerModeAndTimes(ATarget, ASourceInfo);
-  return ::fsync(ATarget) == 0 ? 0 : errno;
+  return WaitReportingProgress([&] { return Calls.Flush(true); }, AProgress, Size, Size);
 }
 
 // An unnamed file in ATarget's folder: it vanishes with its descriptor unless linked under a
@@ -163,8 +263,9 @@ int LinkUnnamed(int AFile, const std::string& ATo) {
 }
 
 TFileResult CopyThroughUnnamed(int ASource, const struct stat& ASourceInfo, TFileHandle& ATarget,
-                               const std::string& ATo, const TCopyProgress& AProgress) {
-  if (const int Error = FillCopy(ASource, ASourceInfo, ATarget.Get(), AProgress)) {
+                               const std::string& ATo, const TCopyProgress& AProgress,
+                               const std::function<int(TCopyStep)>& AOnStep) {
+  if (const int Error = FillCopy(ASource, ASourceInfo, ATarget.Get(), AProgress, AOnStep)) {
     return NotDone(Error);
   }
   if (const int Error = LinkUnnamed(ATarget.Get(), ATo)) {
@@ -174,13 +275,13 @@ TFileResult CopyThroughUnnamed(int ASource, const struct stat& ASourceInfo, TFil
 }
 
 TFileResult CopyThroughTemporaryName(int ASource, const struct stat& ASourceInfo, const std::string& ATo,
-                                     const TCopyProgress& AProgress) {
+                                     const TCopyProgress& AProgress, const std::function<int(TCopyStep)>& AOnStep) {
   TTemporaryName Temporary(ATo);
   const TFileHandle Target = Temporary.Create();
   if (!Target.IsOpen()) {
     return NotDone(errno);
   }
-  if (const int Error = FillCopy(ASource, ASourceInfo, Target.Get(), AProgress)) {
+  if (const int Error = FillCopy(ASource, ASourceInfo, Target.Get(), AProgress, AOnStep)) {
     return NotDone(Error);
   }
   // A hard link never replaces a file; the temporary name goes when Temporary does.
@@ -188,20 +289,6 @@ TFileResult CopyThroughTemporaryName(int ASource, const struct stat& ASourceInfo
     return NotDone(errno);
   }
   return DoneAndSynced(ATo);
-}
-
-int WriteAll(int AFile, std::string_view AContents) {
-  while (!AContents.empty()) {
-    const ssize_t Written = ::write(AFile, AContents.data(), AContents.size());
-    if (Written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return errno;
-    }
-    AContents.remove_prefix(static_cast<std::size_t>(Written));
-  }
-  return 0;
 }
 
 }  // namespace
@@ -236,13 +323,13 @@ TFileResult TSystemFileOperations::CopyFileNoReplace(const std::string& AFrom, c
     int Error = 0;
     TFileHandle Target = CreateUnnamedBeside(ATo, Error);
     if (Target.IsOpen()) {
-      return CopyThroughUnnamed(Source.Get(), SourceInfo, Target, ATo, AProgress);
+      return CopyThroughUnnamed(Source.Get(), SourceInfo, Target, ATo, AProgress, FOptions.OnCopyStep);
     }
     if (Error != 0) {
       return NotDone(Error);
     }
   }
-  return CopyThroughTemporaryName(Source.Get(), SourceInfo, ATo, AProgress);
+  return CopyThroughTemporaryName(Source.Get(), SourceInfo, ATo, AProgress, FOptions.OnCopyStep);
 }
 
 TFileResult TFileOperations::ReplaceHeldFile(std::unique_ptr<TFileLock> AHold, const std::string& AFrom,

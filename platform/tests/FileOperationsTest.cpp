@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <random>
 #include <stdexcept>
 
@@ -40,7 +42,13 @@ struct TCopyWay {
 
 class CopyFile : public testing::TFileTestFolder, public ::testing::TestWithParam<TCopyWay> {
 protected:
-  TSystemFileOperations FOperations{TSystemFileOperations::TOptions{GetParam().UseUnnamedTemporary}};
+  static TSystemFileOperations::TOptions WayOptions() {
+    TSystemFileOperations::TOptions Options;
+    Options.UseUnnamedTemporary = GetParam().UseUnnamedTemporary;
+    return Options;
+  }
+
+  TSystemFileOperations FOperations{WayOptions()};
 };
 
 TEST_P(CopyFile, CopiesTheBytesModeAndTimesLeavesNoTemporaryAndReportsProgress) {
@@ -144,6 +152,62 @@ TEST_P(CopyFile, FailureInTheMiddleLeavesNothingBehind) {
   EXPECT_NE(NoFolder.Error, 0);
   EXPECT_THAT(Files(), ElementsAre("client.fdb"));
   EXPECT_TRUE(Read("client.fdb") == Payload);
+}
+
+// Each way a copy's bytes can go, taken by refusing the faster ones as a file system without
+// them would, and a fault in the middle of each: a way taken gives the exact bytes; a fault
+// leaves nothing behind and reports the system's error.
+TEST_P(CopyFile, FallsBackWhereAWayIsRefusedAndStopsCleanlyOnAFault) {
+  constexpr int Every = -1;
+  struct TStepCase {
+    const char* What;
+    std::vector<TCopyStep> Refused;  // answered EOPNOTSUPP, as by a file system that lacks them
+    TCopyStep Failing = TCopyStep::Clone;
+    int FailingCall = 0;  // that step's N-th call fails with EIO, Every: each of them; 0: none
+    TCopyStep Carrier = TCopyStep::Clone;  // the way the bytes went when the copy succeeds
+  };
+  using enum TCopyStep;
+  const TStepCase Cases[] = {
+      {"the system's copy where cloning is refused", {Clone}, {}, 0, CopyRange},
+      {"through memory where the system's copy is refused too", {Clone, CopyRange}, {}, 0, ReadWrite},
+      {"a clone that fails", {}, Clone, 1},
+      {"the system's copy failing after some bytes", {Clone}, CopyRange, 2},
+      {"a copy through memory failing after some bytes", {Clone, CopyRange}, ReadWrite, 2},
+      {"the first flush failing", {Clone}, Flush, 1},
+      {"every flush failing, the last one too", {Clone}, Flush, Every},
+  };
+  const std::string Big = RandomBytes(std::size_t{24} << 20);  // several slices of each way
+  Write("client.fdb", Big);
+  for (const TStepCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    std::mutex Mutex;  // the flushes are heard from a thread of their own
+    std::map<TCopyStep, int> Calls;
+    TSystemFileOperations::TOptions Options = WayOptions();
+    Options.OnCopyStep = [&](TCopyStep AStep) {
+      const std::lock_guard Lock(Mutex);
+      const int Call = ++Calls[AStep];
+      if (std::find(Case.Refused.begin(), Case.Refused.end(), AStep) != Case.Refused.end()) {
+        return EOPNOTSUPP;
+      }
+      const bool Fails = AStep == Case.Failing && (Case.FailingCall == Every || Call == Case.FailingCall);
+      return Fails ? EIO : 0;
+    };
+    TSystemFileOperations Operations(Options);
+
+    const TFileResult Result = Operations.CopyFileNoReplace(PathOf("client.fdb"), PathOf("backup.tmp"), {});
+
+    if (Case.FailingCall == 0) {
+      EXPECT_TRUE(Result.Succeeded()) << Result.Error;
+      EXPECT_TRUE(Read("backup.tmp") == Big);
+      EXPECT_GT(Calls[Case.Carrier], 1) << "the bytes went that way, slice by slice";
+      ASSERT_EQ(::unlink(PathOf("backup.tmp").c_str()), 0);
+    } else {
+      EXPECT_FALSE(Result.Done);
+      EXPECT_EQ(Result.Error, EIO);
+      EXPECT_GE(Calls[Case.Failing], std::max(Case.FailingCall, 1));
+    }
+    EXPECT_THAT(Files(), ElementsAre("client.fdb")) << "no copy and no temporary is left";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, CopyFile,

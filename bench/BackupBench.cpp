@@ -1,12 +1,21 @@
 // The backup step of an update run (lock the database, copy it to the backup name, flushed to
-// disk) against a plain `cp` of the same file, in one run; and the longest stretch in which the
-// copy gave no word of progress, which is how long the window goes without turning its events.
+// disk) against a plain `cp` of the same file, in one run; the longest stretch in which the copy
+// gave no word of progress, which is how long the progress bar stands still; and the way the
+// bytes went (a clone, the system's copy, or through memory).
+//
+// bench_backup [--folder=DIR] [benchmark options]: the files go to DIR, else to TMPDIR or /tmp.
+// Besides the benchmark's table it prints one line for scripts:
+//   summary backup_s=… cp_s=… cp_sync_s=… longest_silence_ms=… path=clone|copy_file_range|read_write
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <string_view>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -22,16 +31,15 @@ using TClock = std::chrono::steady_clock;
 
 constexpr std::size_t FileSize = std::size_t{1} << 30;
 
-fs::path MakeFolder() {
-  std::string Template = (fs::temp_directory_path() / "backup-bench-XXXXXX").string();
+fs::path MakeFolder(const fs::path& AWhere) {
+  std::string Template = (AWhere / "backup-bench-XXXXXX").string();
   if (::mkdtemp(Template.data()) == nullptr) {
     throw std::runtime_error("cannot make a temporary folder");
   }
   return Template;
 }
 
-// Random bytes, so that no file system can store the file as holes.
-void WriteDatabase(const fs::path& AFile) {
+void WriteRandomBytes(const fs::path& AFile) {
   std::ofstream File(AFile, std::ios::binary);
   std::mt19937_64 Random(42);
   std::vector<std::uint64_t> Chunk(1 << 17);
@@ -43,15 +51,45 @@ void WriteDatabase(const fs::path& AFile) {
   }
 }
 
+// Random bytes, so that no file system can store the file as holes; on disk before the timing
+// starts, as a database that has been in use is: a clone would otherwise pay for writing it out.
+void WriteDatabase(const fs::path& AFile) {
+  WriteRandomBytes(AFile);
+  if (std::system(("sync '" + AFile.string() + "'").c_str()) != 0) {
+    throw std::runtime_error("cannot flush the database file");
+  }
+}
+
 double Seconds(TClock::duration ADuration) { return std::chrono::duration<double>(ADuration).count(); }
 
-void BackupStepAgainstCp(benchmark::State& AState) {
-  const fs::path Folder = MakeFolder();
+// The way a copy's bytes went, from the steps it took.
+struct TCopyWay {
+  std::mutex Mutex;
+  std::map<platform::TCopyStep, int> Steps;
+
+  [[nodiscard]] std::string Name() {
+    const std::lock_guard Lock(Mutex);
+    if (Steps[platform::TCopyStep::ReadWrite] > 0) {
+      return "read_write";
+    }
+    return Steps[platform::TCopyStep::CopyRange] > 0 ? "copy_file_range" : "clone";
+  }
+};
+
+void BackupStepAgainstCp(benchmark::State& AState, const fs::path& AWhere) {
+  const fs::path Folder = MakeFolder(AWhere);
   const std::string Database = (Folder / "client.fdb").string();
   const std::string Backup = (Folder / "kvorn_2014121_1233.tmp").string();
   const std::string CpCopy = (Folder / "cp-copy.fdb").string();
   WriteDatabase(Database);
-  platform::TSystemFileOperations Files;
+  TCopyWay Way;
+  platform::TSystemFileOperations::TOptions Options;
+  Options.OnCopyStep = [&](platform::TCopyStep AStep) {
+    const std::lock_guard Lock(Way.Mutex);
+    ++Way.Steps[AStep];
+    return 0;
+  };
+  platform::TSystemFileOperations Files(Options);
   double BackupTotal = 0;
   double CpTotal = 0;
   double CpSyncTotal = 0;
@@ -107,11 +145,33 @@ void BackupStepAgainstCp(benchmark::State& AState) {
   AState.counters["ratio_to_cp_sync"] = BackupTotal / CpSyncTotal;
   AState.counters["longest_silence_ms"] = LongestSilence * 1000;
   AState.SetBytesProcessed(static_cast<std::int64_t>(AState.iterations()) * static_cast<std::int64_t>(FileSize));
+  AState.SetLabel(Way.Name());
+  std::printf("summary backup_s=%.3f cp_s=%.3f cp_sync_s=%.3f longest_silence_ms=%.0f path=%s\n", BackupTotal / Runs,
+              CpTotal / Runs, CpSyncTotal / Runs, LongestSilence * 1000, Way.Name().c_str());
   fs::remove_all(Folder);
 }
 
-BENCHMARK(BackupStepAgainstCp)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  fs::path Where = fs::temp_directory_path();
+  std::vector<char*> Arguments;
+  for (int Index = 0; Index < argc; ++Index) {
+    const std::string_view Argument = argv[Index];
+    if (Argument.starts_with("--folder=")) {
+      Where = std::string(Argument.substr(9));
+    } else {
+      Arguments.push_back(argv[Index]);
+    }
+  }
+  int Count = static_cast<int>(Arguments.size());
+  benchmark::Initialize(&Count, Arguments.data());
+  benchmark::RegisterBenchmark("BackupStepAgainstCp",
+                               [Where](benchmark::State& AState) { BackupStepAgainstCp(AState, Where); })
+      ->UseManualTime()
+      ->Iterations(3)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

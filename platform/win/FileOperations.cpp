@@ -2,6 +2,8 @@
 
 #include "platform/win/WindowsApi.h"
 
+#include <winioctl.h>
+
 #include <algorithm>
 #include <atomic>
 #include <utility>
@@ -148,15 +150,96 @@ std::int64_t CopySlice(HANDLE ASource, HANDLE ATarget, std::uint64_t ALength, st
   return Read;
 }
 
+// Block cloning, as the system's documentation names it; the MinGW headers lack these.
+constexpr DWORD SupportsBlockRefcounting = 0x08000000;  // FILE_SUPPORTS_BLOCK_REFCOUNTING
+constexpr DWORD DuplicateExtentsToFile = CTL_CODE(FILE_DEVICE_FILE_SYSTEM, 209, METHOD_BUFFERED, FILE_WRITE_DATA);
+struct TDuplicateExtentsData {  // DUPLICATE_EXTENTS_DATA
+  HANDLE FileHandle;
+  LARGE_INTEGER SourceFileOffset;
+  LARGE_INTEGER TargetFileOffset;
+  LARGE_INTEGER ByteCount;
+};
+// Cloned ranges are whole clusters, and each call takes less than 4 GiB: pieces of 1 GiB, the
+// last rounded up to 64 KiB, the largest cluster there is.
+constexpr std::uint64_t ClonePiece = std::uint64_t{1} << 30;
+constexpr std::uint64_t LargestCluster = std::uint64_t{64} << 10;
+
+int SetLength(HANDLE AFile, std::uint64_t ASize) {
+  FILE_END_OF_FILE_INFO End{};
+  End.EndOfFile.QuadPart = static_cast<LONGLONG>(ASize);
+  return SetFileInformationByHandle(AFile, FileEndOfFileInfo, &End, sizeof End) ? 0 : LastError();
+}
+
+// Makes the target share the source's clusters where the volume can (ReFS, Dev Drive);
+// ERROR_NOT_SUPPORTED where it cannot.
+int CloneFile(HANDLE ASource, HANDLE ATarget, std::uint64_t ASize) {
+  DWORD Flags = 0;
+  if (!GetVolumeInformationByHandleW(ATarget, nullptr, 0, nullptr, nullptr, &Flags, nullptr, 0)) {
+    return LastError();
+  }
+  if ((Flags & SupportsBlockRefcounting) == 0) {
+    return ERROR_NOT_SUPPORTED;
+  }
+  BY_HANDLE_FILE_INFORMATION Source{};
+  DWORD Returned = 0;
+  if (!GetFileInformationByHandle(ASource, &Source)) {
+    return LastError();
+  }
+  // A clone of a sparse file goes only into a sparse file.
+  if ((Source.dwFileAttributes & FILE_ATTRIBUTE_SPARSE_FILE) != 0 &&
+      !DeviceIoControl(ATarget, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &Returned, nullptr)) {
+    return LastError();
+  }
+  if (const int Error = SetLength(ATarget, ASize)) {
+    return Error;
+  }
+  for (std::uint64_t Offset = 0; Offset < ASize; Offset += ClonePiece) {
+    const std::uint64_t Rest = std::min(ClonePiece, ASize - Offset);
+    TDuplicateExtentsData Range{ASource, {}, {}, {}};
+    Range.SourceFileOffset.QuadPart = static_cast<LONGLONG>(Offset);
+    Range.TargetFileOffset.QuadPart = static_cast<LONGLONG>(Offset);
+    Range.ByteCount.QuadPart = static_cast<LONGLONG>((Rest + LargestCluster - 1) / LargestCluster * LargestCluster);
+    if (!DeviceIoControl(ATarget, DuplicateExtentsToFile, &Range, sizeof Range, nullptr, 0, &Returned, nullptr)) {
+      return LastError();
+    }
+  }
+  return 0;
+}
+
 // AFlushHandle is a second handle of the target: the flush runs beside the copy's writes, and
 // Windows would make the two wait for each other on one synchronous handle. A flush through any
-// handle writes out all of the file's cached data.
+// handle writes out all of the file's cached data. A clone comes first where the volume offers
+// one; as it cannot be tried on the volumes at hand, any failure of it falls back to the copy.
 int CopyContents(HANDLE ASource, HANDLE ATarget, HANDLE AFlushHandle, std::uint64_t ASize,
-                 const TCopyProgress& AProgress) {
+                 const TCopyProgress& AProgress, const std::function<int(TCopyStep)>& AOnStep) {
+  const auto Announce = [&](TCopyStep AStep) { return AOnStep ? AOnStep(AStep) : 0; };
+  if (ASize > 0) {
+    const int Cloned = WaitReportingProgress(
+        [&] {
+          const int Answer = Announce(TCopyStep::Clone);
+          return Answer != 0 ? Answer : CloneFile(ASource, ATarget, ASize);
+        },
+        AProgress, 0, ASize);
+    if (Cloned == 0) {
+      if (AProgress) {
+        AProgress(ASize, ASize);
+      }
+      return 0;
+    }
+    if (const int Error = SetLength(ATarget, 0)) {
+      return Error;
+    }
+  }
   std::string Buffer;
   const TPacedCopySteps Steps{
-      [&](std::uint64_t ALength) { return CopySlice(ASource, ATarget, ALength, Buffer); },
-      [&] { return FlushFileBuffers(AFlushHandle) ? 0 : LastError(); },
+      [&](std::uint64_t ALength) -> std::int64_t {
+        const int Answer = Announce(TCopyStep::ReadWrite);
+        return Answer != 0 ? -Answer : CopySlice(ASource, ATarget, ALength, Buffer);
+      },
+      [&] {
+        const int Answer = Announce(TCopyStep::Flush);
+        return Answer != 0 ? Answer : FlushFileBuffers(AFlushHandle) ? 0 : LastError();
+      },
       ERROR_HANDLE_EOF};
   return CopyPaced(ASize, Steps, AProgress);
 }
@@ -198,12 +281,22 @@ TFileResult TSystemFileOperations::CopyFileNoReplace(const std::string& AFrom, c
       return NotDone(LastError());
     }
     if (const int Error = CopyContents(Source.Get(), Temporary.File(), FlushHandle.Get(),
-                                       static_cast<std::uint64_t>(Size.QuadPart), AProgress)) {
+                                       static_cast<std::uint64_t>(Size.QuadPart), AProgress, FOptions.OnCopyStep)) {
       return NotDone(Error);
     }
   }
-  if (!SetFileTime(Temporary.File(), &Created, &Accessed, &Modified) || !FlushFileBuffers(Temporary.File())) {
+  if (!SetFileTime(Temporary.File(), &Created, &Accessed, &Modified)) {
     return NotDone(LastError());
+  }
+  const auto Total = static_cast<std::uint64_t>(Size.QuadPart);
+  const int Flushed = WaitReportingProgress(
+      [&] {
+        const int Answer = FOptions.OnCopyStep ? FOptions.OnCopyStep(TCopyStep::Flush) : 0;
+        return Answer != 0 ? Answer : FlushFileBuffers(Temporary.File()) ? 0 : LastError();
+      },
+      AProgress, Total, Total);
+  if (Flushed != 0) {
+    return NotDone(Flushed);
   }
   // Without MOVEFILE_REPLACE_EXISTING the move fails when the name was taken meanwhile.
   if (const int Error = Temporary.MoveToTarget(MOVEFILE_WRITE_THROUGH)) {

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <random>
 #include <stdexcept>
 
@@ -114,6 +116,39 @@ TEST_F(FileOperations, CopyNeverReplacesATakenNameAndLeavesNothingBehindOnFailur
   EXPECT_EQ(NoFolder.Error, ERROR_PATH_NOT_FOUND);
   EXPECT_THAT(Files(), ElementsAre("client.fdb"));
   EXPECT_TRUE(Read("client.fdb") == Payload);
+}
+
+// A clone is tried first; a volume without block cloning (any volume Wine offers) copies the
+// bytes slice by slice instead. A fault in the middle of that leaves nothing behind.
+TEST_F(FileOperations, CopyTriesACloneFirstThenCopiesAndStopsCleanlyOnAFault) {
+  Write("client.fdb", Payload);
+  for (const int FailingSlice : {0, 2}) {
+    SCOPED_TRACE(FailingSlice);
+    std::mutex Mutex;  // the flushes are heard from a thread of their own
+    std::map<TCopyStep, int> Steps;
+    TSystemFileOperations::TOptions Options;
+    Options.OnCopyStep = [&](TCopyStep AStep) {
+      const std::lock_guard Lock(Mutex);
+      const int Call = ++Steps[AStep];
+      return AStep == TCopyStep::ReadWrite && Call == FailingSlice ? static_cast<int>(ERROR_IO_DEVICE) : 0;
+    };
+    TSystemFileOperations Operations(Options);
+
+    const TFileResult Result = Operations.CopyFileNoReplace(PathOf("client.fdb"), PathOf("backup.tmp"), {});
+
+    EXPECT_EQ(Steps[TCopyStep::Clone], 1);
+    if (FailingSlice == 0) {
+      EXPECT_TRUE(Result.Succeeded()) << Result.Error;
+      EXPECT_TRUE(Read("backup.tmp") == Payload);
+      EXPECT_GT(Steps[TCopyStep::ReadWrite], 1);
+      EXPECT_GE(Steps[TCopyStep::Flush], 1);
+      ASSERT_TRUE(Operations.DeleteFile(PathOf("backup.tmp")).Succeeded());
+    } else {
+      EXPECT_FALSE(Result.Done);
+      EXPECT_EQ(Result.Error, static_cast<int>(ERROR_IO_DEVICE));
+    }
+    EXPECT_THAT(Files(), ElementsAre("client.fdb"));
+  }
 }
 
 TEST_F(FileOperations, ReplaceDeleteAndWriteReportWhetherTheyActed) {

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -32,6 +33,7 @@ namespace fs = std::filesystem;
 using TClock = std::chrono::steady_clock;
 
 constexpr int BulkRows = 260'000;  // about 4 kB of text each: a file of over 1 GB
+constexpr int Rounds = 5;
 
 double Seconds(TClock::duration ADuration) { return std::chrono::duration<double>(ADuration).count(); }
 
@@ -110,7 +112,8 @@ TWizardSteps RunWizard(const std::string& ADatabase) {
   const auto Copied = Screen.TimeOf("Резервная копия базы данных успешно создана");
   const auto Checked = Screen.TimeOf("Подготовка к обновлению и проверка базы данных завершена");
   const auto Updated = Screen.TimeOf("Обновление базы данных завершено");
-  return {Seconds(Copied - Start), Seconds(Checked - Copied), Seconds(Updated - Checked), Seconds(End - Updated)};
+  return {Seconds(Copied - Start), Seconds(Checked - Copied),
+          Seconds(Updated - Checked), Seconds(End - Updated)};
 }
 
 struct TManualSteps {
@@ -148,26 +151,37 @@ void UpdateRunAgainstByHand(benchmark::State& AState, const fs::path& AWhere) {
   const auto ScriptBytes = package::EmbeddedResources().FindResource(package::ScriptResourceType,
                                                                      package::ScriptResourceId);
   testsupport::WriteFileBytes(Script, std::string(ScriptBytes->begin(), ScriptBytes->end()));
-  TWizardSteps Wizard;
-  TManualSteps Manual;
+  // A virtual disk's speed drifts from one second to the next: rounds that take turns at going
+  // first, and the median of their ratios.
+  std::vector<double> Ratios;
   for (auto _ : AState) {
-    for (const std::string& Copy : {ForWizard, ByHand}) {
-      fs::remove(Copy);
-      fs::copy_file(Grown, Copy);
-      Run({"sync", Copy}, Said);
+    for (int Round = 0; Round < Rounds; ++Round) {
+      for (const std::string& Copy : {ForWizard, ByHand}) {
+        fs::remove(Copy);
+        fs::copy_file(Grown, Copy);
+        Run({"sync", Copy}, Said);
+      }
+      TWizardSteps Wizard;
+      TManualSteps Manual;
+      if (Round % 2 == 0) {
+        Wizard = RunWizard(ForWizard);
+        Manual = RunByHand(ByHand, Script, Said);
+      } else {
+        Manual = RunByHand(ByHand, Script, Said);
+        Wizard = RunWizard(ForWizard);
+      }
+      Ratios.push_back(Wizard.Total() / Manual.Total());
+      std::printf("round %d, %s first: wizard: copy %.2f s, connect and checks %.2f s, blocks %.2f s, closing %.2f s"
+                  " = %.2f s; by hand: cp %.2f s, sync %.2f s, isql-fb -i %.2f s = %.2f s; ratio %.2f\n",
+                  Round + 1, Round % 2 == 0 ? "wizard" : "by hand", Wizard.Copy, Wizard.ConnectAndCheck,
+                  Wizard.Blocks, Wizard.Closing, Wizard.Total(), Manual.Cp, Manual.Sync, Manual.Isql, Manual.Total(),
+                  Ratios.back());
+      AState.SetIterationTime(Wizard.Total());
     }
-    Wizard = RunWizard(ForWizard);
-    Manual = RunByHand(ByHand, Script, Said);
-    AState.SetIterationTime(Wizard.Total());
   }
+  std::sort(Ratios.begin(), Ratios.end());
   AState.counters["size_mb"] = static_cast<double>(fs::file_size(Grown)) / (1 << 20);
-  AState.counters["wizard_s"] = Wizard.Total();
-  AState.counters["by_hand_s"] = Manual.Total();
-  AState.counters["ratio"] = Wizard.Total() / Manual.Total();
-  std::printf("wizard: copy %.2f s, connect and checks %.2f s, blocks %.2f s, closing %.2f s = %.2f s\n", Wizard.Copy,
-              Wizard.ConnectAndCheck, Wizard.Blocks, Wizard.Closing, Wizard.Total());
-  std::printf("by hand: cp %.2f s, sync %.2f s, isql-fb -i %.2f s = %.2f s\n", Manual.Cp, Manual.Sync, Manual.Isql,
-              Manual.Total());
+  AState.counters["median_ratio"] = Ratios[Ratios.size() / 2];
   fs::remove_all(Folder);
 }
 

@@ -694,7 +694,13 @@ void TfrmMainWindow::WriteLog() {
   const int Length = GetWindowTextLengthW(UpdateLog_Memo);
   SendMessageW(UpdateLog_Memo, EM_SETSEL, static_cast<WPARAM>(Length), Length);
   SendMessageW(UpdateLog_Memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(FPendingLog.c_str()));
+  // In sight: the last line, from its start with the time stamp; the caret at the end of a long
+  // line would leave the view scrolled to the right.
+  const LRESULT LastLine = SendMessageW(UpdateLog_Memo, EM_GETLINECOUNT, 0, 0) - 1;
+  const LRESULT LastLineStart = SendMessageW(UpdateLog_Memo, EM_LINEINDEX, static_cast<WPARAM>(LastLine), 0);
+  SendMessageW(UpdateLog_Memo, EM_SETSEL, static_cast<WPARAM>(LastLineStart), LastLineStart);
   SendMessageW(UpdateLog_Memo, EM_SCROLLCARET, 0, 0);
+  SendMessageW(UpdateLog_Memo, WM_HSCROLL, MAKEWPARAM(SB_LEFT, 0), 0);
   FPendingLog.clear();
 }
 

@@ -781,6 +781,11 @@ TEST(WizardWindow, LogLinesGoToTheEndAndStayInSight) {
 
   Window.AppendLogLine("первая\nвторая");
   EXPECT_TRUE(TextOf(Memo).ends_with("\r\nпервая\r\nвторая")) << "a line break of the message breaks the line";
+
+  Window.AppendLogLine("[05.07.2014 8:03:09] Подключение к базе данных " + std::string(300, 'x') + ";");
+  EXPECT_EQ(GetScrollPos(Memo, SB_HORZ), 0) << "a long line leaves the view at the lines' start";
+  Window.AppendLogLine("[05.07.2014 8:03:09] Выполнение блока обновления 3;");
+  EXPECT_EQ(GetScrollPos(Memo, SB_HORZ), 0);
 }
 
 TEST(WizardWindow, ProgressBarShowsTheShareDoneUntilHidden) {

@@ -45,13 +45,20 @@ protected:
   }
 };
 
-int RunChild(std::string_view AWhich, int AArgc, char** AArgv) {
-  QApplication Application(AArgc, AArgv);
-  TExitWhenShown Watcher;
-  Application.installEventFilter(&Watcher);
+// Watches from the moment the program makes its application object.
+void WatchForTheFirstWindow() {
+  static TExitWhenShown Watcher;  // for the rest of the process, which ends at the first window
+  QCoreApplication::instance()->installEventFilter(&Watcher);
+}
+
+int RunChild(std::string_view AWhich, char* AProgram) {
+  qAddPreRoutine(WatchForTheFirstWindow);
+  int Count = 1;
+  char* Arguments[] = {AProgram, nullptr};
   if (AWhich == "wizard") {
-    return app::RunWizard(app::TStartOptions{package::EmbeddedResources(), {}, AArgv[0]});
+    return app::RunProgram(Count, Arguments, package::EmbeddedResources());  // as the program's main
   }
+  QApplication Application(Count, Arguments);
   QWidget Window;
   Window.resize(433, 385);
   if (AWhich == "text") {
@@ -108,7 +115,7 @@ void StartupAgainstBareWindow(benchmark::State& AState, const char* AProgram) {
 int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   if (argc > 1 && std::string_view(argv[1]).starts_with("--child=")) {
-    return RunChild(std::string_view(argv[1]).substr(8), 1, argv);
+    return RunChild(std::string_view(argv[1]).substr(8), argv[0]);
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RegisterBenchmark("StartupAgainstBareWindow",

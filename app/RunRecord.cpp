@@ -1,5 +1,11 @@
 #include "app/RunRecord.h"
 
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/FileOperations.h"
+#include "platform/FileSystem.h"
+
 namespace app {
 namespace {
 
@@ -13,7 +19,24 @@ bool IsPlainFileName(std::string_view AName) {
 
 }  // namespace
 
-std::string RunRecordFile(const std::string& ADataBaseFile) { return ADataBaseFile + std::string(SRecordSuffix); }
+std::string RunRecordFile(const std::string& ADataBaseFile) {
+  const platform::TPathParts Parts = platform::SplitPath(ADataBaseFile);
+  if (platform::FitsInFileName(Parts.FileName + std::string(SRecordSuffix))) {
+    return ADataBaseFile + std::string(SRecordSuffix);
+  }
+  // A database name too long to take the suffix: its start and a digest of the whole name, so
+  // that each database still has a record name of its own, the same at every start.
+  std::uint64_t Digest = 14695981039346656037ULL;  // FNV-1a
+  for (const char Byte : Parts.FileName) {
+    Digest = (Digest ^ static_cast<unsigned char>(Byte)) * 1099511628211ULL;
+  }
+  char Hex[17];
+  std::snprintf(Hex, sizeof Hex, "%016llx", static_cast<unsigned long long>(Digest));
+  std::string End(1, '~');
+  End += Hex;
+  End += SRecordSuffix;
+  return Parts.Folder + platform::FileNameFitting(Parts.FileName, End);
+}
 
 std::string FormatRunRecord(const std::string& ABackupName) {
   return std::string(SRecordHeader) + std::string(SBackupKey) + ABackupName + "\n";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -20,5 +21,13 @@ enum class TDriveKind {
 
 // True when something that is not a directory exists at APath (a locked file counts).
 [[nodiscard]] bool FileExists(const std::string& APath);
+
+// Whether AName is short enough to be one file name (a path's last part) on this system: at most
+// 255 bytes on Linux, 255 UTF-16 units on Windows.
+[[nodiscard]] bool FitsInFileName(std::string_view AName);
+
+// AStart + AEnd, with AStart cut at a character's edge just enough that the whole fits in a
+// file name: for the names the program makes from a database's name.
+[[nodiscard]] std::string FileNameFitting(std::string AStart, std::string_view AEnd);
 
 }  // namespace platform

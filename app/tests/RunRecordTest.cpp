@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/FileSystem.h"
+#include "platform/Utf8.h"
+
 namespace app {
 namespace {
 
@@ -16,6 +19,32 @@ TEST(RunRecord, NamesTheBackupAndNothingOutsideTheDatabasesFolder) {
         FormatRunRecord(""), FormatRunRecord(".."), FormatRunRecord("../kvorn.tmp"), FormatRunRecord("/etc/passwd"),
         FormatRunRecord("C:kvorn.tmp"), FormatRunRecord("sub\\kvorn.tmp"), FormatRunRecord(std::string("a\0b", 3))}) {
     EXPECT_EQ(ParseRunRecord(NotARecord), std::nullopt) << NotARecord;
+  }
+}
+
+// The record's name is the database's and a suffix; a database name too long to take the suffix
+// keeps its start, cut at a character's edge, and a digest of the whole name.
+TEST(RunRecord, ALongDatabaseNameGetsARecordNameOfItsOwnThatFits) {
+  const std::string Latin = std::string(246, 'a') + ".fdb";
+  const std::string Cyrillic = [] {
+    std::string Name;
+    for (int Letter = 0; Letter < 123; ++Letter) {
+      Name += "б";
+    }
+    return Name + ".fdb";
+  }();
+  for (const std::string& Name : {Latin, Cyrillic}) {
+    SCOPED_TRACE(Name.size());
+    const std::string Record = RunRecordFile("/data/" + Name);
+    ASSERT_TRUE(Record.starts_with("/data/"));
+    const std::string RecordName = Record.substr(6);
+    EXPECT_TRUE(platform::FitsInFileName(RecordName));
+    EXPECT_TRUE(RecordName.ends_with(".update-in-progress"));
+    EXPECT_TRUE(platform::IsWellFormedUtf8(RecordName));
+    EXPECT_EQ(RunRecordFile("/data/" + Name), Record) << "the same at every start";
+    std::string Other = Name;
+    Other[Other.size() - 5] = 'x';  // the same start, another name
+    EXPECT_NE(RunRecordFile("/data/" + Other), Record);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "app/RunRecord.h"
 #include "app/tests/FailingFileOperations.h"
 #include "app/tests/MemoryResources.h"
+#include "app/tests/TestScripts.h"
 #include "app/tests/UpdateRunFixture.h"
 #include "testsupport/FaultyClientLibrary.h"
 #include "testsupport/HeldFile.h"
@@ -266,6 +267,29 @@ TEST_F(UpdateRun, DebugBoxShowsOnlyWhenAnExceptionReachesTheRun) {
   RunUpdate(File, {}, Failing, {"-debug"});
   EXPECT_TRUE(FScreen.Boxes.empty());
   EXPECT_THAT(Messages(), Contains(SUpdateFailed));
+}
+
+// A database whose name is as long as a file name can be, near enough (the engine opens it):
+// the backup, the record and their temporary names all fit, the update goes in, and a failing
+// one is undone.
+TEST_F(UpdateRun, ADatabaseWithTheLongestNameIsUpdatedAndRestored) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the name and its folder make a path longer than Windows takes without long-path support";
+#endif
+  const std::string File = testsupport::MakeDemoDatabase(FFolder, std::string(246, 'd') + ".fdb");
+  const std::string Before = ReadBytes(File);
+  const testing::TMemoryResources Failing(EmbeddedDescriptor(),
+                                          SChangeBlock + "--block--\r\nALTER TABLE T_NO_SUCH_TABLE ADD X INTEGER;\r\n");
+  RunUpdate(File, {}, Failing);
+  EXPECT_THAT(Messages(), Contains(SRestored));
+  EXPECT_TRUE(HoldsBytes(File, Before));
+  EXPECT_EQ(FilesIn(FFolder.Path()), std::vector<std::string>{std::string(246, 'd') + ".fdb"});
+
+  const testing::TMemoryResources Changing(EmbeddedDescriptor(), SChangeBlock);
+  RunUpdate(File, {TModalResult::Yes}, Changing);
+  EXPECT_TRUE(FWizard->UpdateComplete());
+  EXPECT_FALSE(HoldsBytes(File, Before));
+  EXPECT_EQ(FilesIn(FFolder.Path()), std::vector<std::string>{std::string(246, 'd') + ".fdb"});
 }
 
 // An engine error that escapes the checks (reading the table list, or starting the transaction

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/FileSystem.h"
 #include "platform/PacedCopy.h"
 
 namespace platform {
@@ -71,7 +72,9 @@ class TTemporaryName {
 public:
   explicit TTemporaryName(const std::string& ATarget) {
     const TPathParts Parts = SplitPath(ATarget);
-    FPath = Parts.Folder + "." + Parts.FileName + ".XXXXXX";
+    std::string Start(1, '.');
+    Start += Parts.FileName;
+    FPath = Parts.Folder + FileNameFitting(std::move(Start), ".XXXXXX");
   }
   TTemporaryName(const TTemporaryName&) = delete;
   TTemporaryName& operator=(const TTemporaryName&) = delete;

@@ -4,6 +4,7 @@
 #include <sys/statfs.h>
 
 #include <cerrno>
+#include <climits>
 
 namespace platform {
 namespace {
@@ -56,5 +57,7 @@ bool FileExists(const std::string& APath) {
   struct stat Info {};
   return stat(APath.c_str(), &Info) == 0 && !S_ISDIR(Info.st_mode);
 }
+
+bool FitsInFileName(std::string_view AName) { return AName.size() <= NAME_MAX; }
 
 }  // namespace platform

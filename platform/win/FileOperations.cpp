@@ -8,6 +8,7 @@
 #include <atomic>
 #include <utility>
 
+#include "platform/FileSystem.h"
 #include "platform/PacedCopy.h"
 #include "platform/win/WideText.h"
 
@@ -78,7 +79,12 @@ public:
     for (int Attempt = 0; Attempt < 100; ++Attempt) {
       const unsigned Unique = static_cast<unsigned>(GetCurrentProcessId()) * 7919U +
                               static_cast<unsigned>(GetTickCount64()) + Counter.fetch_add(1);
-      FPath = win::WidenUtf8(Parts.Folder + "." + Parts.FileName + "." + std::to_string(Unique % 1000000U) + ".tmp");
+      std::string Start(1, '.');
+      Start += Parts.FileName;
+      std::string End(1, '.');
+      End += std::to_string(Unique % 1000000U);
+      End += ".tmp";
+      FPath = win::WidenUtf8(Parts.Folder + FileNameFitting(std::move(Start), End));
       // Shared so that the copy can flush through a second handle of its own.
       FFile = THandle(CreateFileW(FPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -70,4 +70,7 @@ bool FileExists(const std::string& APath) {
   return (Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+// The longest name NTFS, FAT and ReFS take, in UTF-16 units.
+bool FitsInFileName(std::string_view AName) { return win::WidenUtf8(AName).size() <= 255; }
+
 }  // namespace platform

@@ -229,6 +229,26 @@ std::optional<std::string> TfrmMainWindow::RunOpenDialog() {
   return ToStdString(QFileInfo(Dialog.selectedFiles().constFirst()).absoluteFilePath());
 }
 
+namespace {
+
+// Keeps Escape and the close box from answering a Yes/No question, as on Windows: the user says
+// Yes or No.
+class TAnswerByButtonsOnly final : public QObject {
+public:
+  using QObject::QObject;
+
+protected:
+  bool eventFilter(QObject* /*AWatched*/, QEvent* AEvent) override {
+    if (AEvent->type() == QEvent::Close) {
+      AEvent->ignore();
+      return true;
+    }
+    return AEvent->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(AEvent)->key() == Qt::Key_Escape;
+  }
+};
+
+}  // namespace
+
 TModalResult TfrmMainWindow::ShowMessageBox(const TMessageBox& ABox) {
   const bool Owned = ABox.Owner == TMessageOwner::Application;
   QMessageBox Box(Owned ? this : nullptr);
@@ -239,9 +259,11 @@ TModalResult TfrmMainWindow::ShowMessageBox(const TMessageBox& ABox) {
   Box.setIcon(ABox.Icon == TMessageIcon::Error      ? QMessageBox::Critical
               : ABox.Icon == TMessageIcon::Question ? QMessageBox::Question
                                                     : QMessageBox::Information);
+  TAnswerByButtonsOnly ButtonsOnly;
   if (ABox.Buttons == TMessageButtons::YesNo) {
     Box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     Box.setDefaultButton(ABox.DefaultNo ? QMessageBox::No : QMessageBox::Yes);
+    Box.installEventFilter(&ButtonsOnly);
   } else {
     Box.setStandardButtons(QMessageBox::Ok);
   }

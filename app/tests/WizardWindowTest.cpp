@@ -479,6 +479,34 @@ private slots:
   }
 
   // Nothing the wizard shows is read as markup, whatever the package, the engine or a script says.
+  // As Windows' own boxes: a Yes/No question is answered by its buttons only, Escape and the
+  // close box do not answer it; a box with Ok alone closes on Escape.
+  void YesNoBoxesAreAnsweredOnlyByTheirButtons() {
+    auto Window = CreateWindow();
+    bool OpenAfterEscapeAndClose = false;
+    TModalAnswerer Answer([&](QWidget* AModal) {
+      auto* Box = qobject_cast<QMessageBox*>(AModal);
+      QTest::keyClick(Box, Qt::Key_Escape);
+      Box->close();
+      OpenAfterEscapeAndClose = Box->isVisible();
+      Box->button(QMessageBox::Yes)->click();
+    });
+    QCOMPARE(Window->ShowMessageBox({"Восстановить?", std::nullopt, TMessageIcon::Question, TMessageButtons::YesNo,
+                                     TMessageOwner::Application}),
+             TModalResult::Yes);
+    QVERIFY(OpenAfterEscapeAndClose);
+
+    bool OpenAfterEscape = true;
+    TModalAnswerer Escape([&](QWidget* AModal) {
+      QTest::keyClick(AModal, Qt::Key_Escape);
+      OpenAfterEscape = AModal->isVisible();
+    });
+    QCOMPARE(Window->ShowMessageBox({"Готово", std::nullopt, TMessageIcon::Information, TMessageButtons::Ok,
+                                     TMessageOwner::Application}),
+             TModalResult::Ok);
+    QVERIFY(!OpenAfterEscape);
+  }
+
   void TextsAreShownAsWritten() {
     auto Window = CreateWindow();
     const QString Markup = QStringLiteral("UPDATE T SET A = 1 WHERE A < B AND C > D; <b>bold</b>");

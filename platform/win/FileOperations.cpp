@@ -57,23 +57,25 @@ private:
   THandle FHandle;  // closing the handle ends the lock
 };
 
-// A temporary name beside a target, removed when the object goes unless the file was moved
-// away: no failure and no exception leaves it behind. The file must be closed before that, as
-// Windows does not delete a file that is open.
+// A temporary file beside a target, hidden, that no end of the program leaves behind: the
+// system deletes it when its handles close, unless it was moved to the target's name first,
+// and the object deletes it on every failure.
 class TTemporaryFile {
 public:
   explicit TTemporaryFile(const std::string& ATarget) : FTarget(ATarget) {}
   TTemporaryFile(const TTemporaryFile&) = delete;
   TTemporaryFile& operator=(const TTemporaryFile&) = delete;
   ~TTemporaryFile() {
+    FSecond.Close();
     FFile.Close();
     if (FCreated) {
       DeleteFileW(FPath.c_str());
     }
   }
-  // Creates the file for writing under a name nobody else holds; false with the system's code
-  // in GetLastError() when that fails.
-  [[nodiscard]] bool Create() {
+  // Creates the file for writing under a name nobody else holds, with ASecondHandle a second
+  // handle of it for flushing beside the writes; false with the system's code in GetLastError()
+  // when that fails.
+  [[nodiscard]] bool Create(bool ASecondHandle = false) {
     static std::atomic<unsigned> Counter{0};
     const TPathParts Parts = SplitPath(FTarget);
     for (int Attempt = 0; Attempt < 100; ++Attempt) {
@@ -85,12 +87,11 @@ public:
       End += std::to_string(Unique % 1000000U);
       End += ".tmp";
       FPath = win::WidenUtf8(Parts.Folder + FileNameFitting(std::move(Start), End));
-      // Shared so that the copy can flush through a second handle of its own.
-      FFile = THandle(CreateFileW(FPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+      FFile = THandle(CreateFileW(FPath.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, SharedWithOurselves,
+                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
       if (FFile.IsOpen()) {
         FCreated = true;
-        return true;
+        return (!ASecondHandle || OpenSecondHandle()) && SetDeleteWhenClosed(true);
       }
       if (GetLastError() != ERROR_FILE_EXISTS) {
         return false;
@@ -99,13 +100,17 @@ public:
     return false;
   }
   [[nodiscard]] HANDLE File() const { return FFile.Get(); }
-  // Another handle of the file for writing; closed before the file is moved or removed.
-  [[nodiscard]] THandle OpenAgain() const {
-    return THandle(CreateFileW(FPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  }
-  // Closes the file and gives it the target's name; the system's code when that fails.
+  [[nodiscard]] HANDLE SecondHandle() const { return FSecond.Get(); }
+  // Closes the file and gives it the target's name, shown like any other file; the system's
+  // code when that fails.
   [[nodiscard]] int MoveToTarget(DWORD AFlags) {
+    FILE_BASIC_INFO Basic{};  // times left as they are
+    Basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    if (!SetDeleteWhenClosed(false) ||
+        !SetFileInformationByHandle(FFile.Get(), FileBasicInfo, &Basic, sizeof Basic)) {
+      return LastError();
+    }
+    FSecond.Close();
     FFile.Close();
     if (!MoveFileExW(FPath.c_str(), win::WidenUtf8(FTarget).c_str(), AFlags)) {
       return LastError();
@@ -115,9 +120,24 @@ public:
   }
 
 private:
+  // Each of our handles lets the others read, write and delete.
+  static constexpr DWORD SharedWithOurselves = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+  bool OpenSecondHandle() {
+    FSecond = THandle(CreateFileW(FPath.c_str(), GENERIC_WRITE, SharedWithOurselves, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    return FSecond.IsOpen();
+  }
+  bool SetDeleteWhenClosed(bool ADelete) {
+    // Its one member's name is one that windows.h turns into a macro's.
+    FILE_DISPOSITION_INFO Disposition{static_cast<BOOLEAN>(ADelete ? TRUE : FALSE)};
+    return SetFileInformationByHandle(FFile.Get(), FileDispositionInfo, &Disposition, sizeof Disposition) != FALSE;
+  }
+
   std::string FTarget;
   std::wstring FPath;
   THandle FFile;
+  THandle FSecond;
   bool FCreated = false;
 };
 
@@ -278,18 +298,12 @@ TFileResult TSystemFileOperations::CopyFileNoReplace(const std::string& AFrom, c
     return NotDone(ERROR_ALREADY_EXISTS);
   }
   TTemporaryFile Temporary(ATo);
-  if (!Temporary.Create()) {
+  if (!Temporary.Create(true)) {
     return NotDone(LastError());
   }
-  {
-    const THandle FlushHandle = Temporary.OpenAgain();
-    if (!FlushHandle.IsOpen()) {
-      return NotDone(LastError());
-    }
-    if (const int Error = CopyContents(Source.Get(), Temporary.File(), FlushHandle.Get(),
-                                       static_cast<std::uint64_t>(Size.QuadPart), AProgress, FOptions.OnCopyStep)) {
-      return NotDone(Error);
-    }
+  if (const int Error = CopyContents(Source.Get(), Temporary.File(), Temporary.SecondHandle(),
+                                     static_cast<std::uint64_t>(Size.QuadPart), AProgress, FOptions.OnCopyStep)) {
+    return NotDone(Error);
   }
   if (!SetFileTime(Temporary.File(), &Created, &Accessed, &Modified)) {
     return NotDone(LastError());

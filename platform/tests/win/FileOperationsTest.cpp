@@ -151,6 +151,44 @@ TEST_F(FileOperations, CopyTriesACloneFirstThenCopiesAndStopsCleanlyOnAFault) {
   }
 }
 
+// A program ended in the middle of a copy (by the task manager, a shutdown or a crash) leaves
+// no file behind: the system deletes the copy's temporary file with the program's handles. A
+// copy that completes is shown like any other file.
+TEST_F(FileOperations, AProgramEndedInTheMiddleOfACopyLeavesNoFileBehind) {
+  Write("client.fdb", RandomBytes(std::size_t{32} << 20));
+  const testsupport::TTempFolder Elsewhere;
+  const std::string Marker = Elsewhere.File("copying");
+  std::wstring Child(MAX_PATH, L'\0');
+  Child.resize(GetModuleFileNameW(nullptr, Child.data(), MAX_PATH));
+  Child = Child.substr(0, Child.find_last_of(L"\\/") + 1) + L"copy_child.exe";
+  std::wstring CommandLine = L"copy_child \"" + win::WidenUtf8(PathOf("client.fdb")) + L"\" \"" +
+                             win::WidenUtf8(PathOf("backup.tmp")) + L"\" \"" + win::WidenUtf8(Marker) + L"\"";
+  STARTUPINFOW Startup{};
+  Startup.cb = sizeof Startup;
+  PROCESS_INFORMATION Process{};
+  ASSERT_TRUE(CreateProcessW(Child.c_str(), CommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &Startup, &Process))
+      << GetLastError();
+  bool Copying = false;
+  for (int Attempt = 0; Attempt < 1500 && !Copying; ++Attempt) {
+    Copying = GetFileAttributesW(win::WidenUtf8(Marker).c_str()) != INVALID_FILE_ATTRIBUTES;
+    Sleep(20);
+  }
+  const bool Running = WaitForSingleObject(Process.hProcess, 0) == WAIT_TIMEOUT;
+  TerminateProcess(Process.hProcess, 9);
+  WaitForSingleObject(Process.hProcess, INFINITE);
+  CloseHandle(Process.hThread);
+  CloseHandle(Process.hProcess);
+  ASSERT_TRUE(Copying && Running) << "the child was not ended in the middle of its copy";
+  for (int Attempt = 0; Attempt < 100 && Files().size() > 1; ++Attempt) {
+    Sleep(20);  // the system closes the ended program's handles a moment later
+  }
+  EXPECT_THAT(Files(), ElementsAre("client.fdb"));
+
+  ASSERT_TRUE(FOperations.CopyFileNoReplace(PathOf("client.fdb"), PathOf("backup.tmp"), {}).Succeeded());
+  EXPECT_EQ(GetFileAttributesW(win::WidenUtf8(PathOf("backup.tmp")).c_str()) & FILE_ATTRIBUTE_HIDDEN, 0U);
+}
+
 TEST_F(FileOperations, ReplaceDeleteAndWriteReportWhetherTheyActed) {
   Write("client.fdb", "half updated");
   Write("backup.tmp", "old contents");

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchFolder.h"
 #include "platform/FileOperations.h"
 
 namespace {
@@ -30,14 +31,6 @@ namespace fs = std::filesystem;
 using TClock = std::chrono::steady_clock;
 
 constexpr std::size_t FileSize = std::size_t{1} << 30;
-
-fs::path MakeFolder(const fs::path& AWhere) {
-  std::string Template = (AWhere / "backup-bench-XXXXXX").string();
-  if (::mkdtemp(Template.data()) == nullptr) {
-    throw std::runtime_error("cannot make a temporary folder");
-  }
-  return Template;
-}
 
 void WriteRandomBytes(const fs::path& AFile) {
   std::ofstream File(AFile, std::ios::binary);
@@ -77,7 +70,7 @@ struct TCopyWay {
 };
 
 void BackupStepAgainstCp(benchmark::State& AState, const fs::path& AWhere) {
-  const fs::path Folder = MakeFolder(AWhere);
+  const fs::path Folder = bench::MakeFolder(AWhere, "backup-bench");
   const std::string Database = (Folder / "client.fdb").string();
   const std::string Backup = (Folder / "kvorn_2014121_1233.tmp").string();
   const std::string CpCopy = (Folder / "cp-copy.fdb").string();
@@ -154,24 +147,10 @@ void BackupStepAgainstCp(benchmark::State& AState, const fs::path& AWhere) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path Where = fs::temp_directory_path();
-  std::vector<char*> Arguments;
-  for (int Index = 0; Index < argc; ++Index) {
-    const std::string_view Argument = argv[Index];
-    if (Argument.starts_with("--folder=")) {
-      Where = std::string(Argument.substr(9));
-    } else {
-      Arguments.push_back(argv[Index]);
-    }
-  }
-  int Count = static_cast<int>(Arguments.size());
-  benchmark::Initialize(&Count, Arguments.data());
-  benchmark::RegisterBenchmark("BackupStepAgainstCp",
-                               [Where](benchmark::State& AState) { BackupStepAgainstCp(AState, Where); })
-      ->UseManualTime()
-      ->Iterations(3)
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunInFolder(argc, argv, [](const fs::path& AWhere) {
+    benchmark::RegisterBenchmark("BackupStepAgainstCp", [AWhere](benchmark::State& AState) { BackupStepAgainstCp(AState, AWhere); })
+        ->UseManualTime()
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond);
+  });
 }

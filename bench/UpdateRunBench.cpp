@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/tests/FakeScreen.h"
+#include "bench/BenchFolder.h"
 #include "app/ufrmMain.h"
 #include "package/EmbeddedResources.h"
 #include "package/UpdatePackage.h"
@@ -36,14 +37,6 @@ constexpr int BulkRows = 260'000;  // about 4 kB of text each: a file of over 1 
 constexpr int Rounds = 5;
 
 double Seconds(TClock::duration ADuration) { return std::chrono::duration<double>(ADuration).count(); }
-
-fs::path MakeFolder(const fs::path& AWhere) {
-  std::string Template = (AWhere / "update-run-bench-XXXXXX").string();
-  if (::mkdtemp(Template.data()) == nullptr) {
-    throw std::runtime_error("cannot make a folder in " + AWhere.string());
-  }
-  return Template;
-}
 
 void Run(const std::vector<std::string>& AArguments, const std::string& AOutput) {
   const int Status = testsupport::RunProgram(AArguments, "/dev/null", AOutput);
@@ -148,7 +141,7 @@ TManualSteps RunByHand(const std::string& ADatabase, const std::string& AScript,
 }
 
 void UpdateRunAgainstByHand(benchmark::State& AState, const fs::path& AWhere) {
-  const fs::path Folder = MakeFolder(AWhere);
+  const fs::path Folder = bench::MakeFolder(AWhere, "update-run-bench");
   const std::string Grown = (Folder / "grown.fdb").string();
   const std::string ForWizard = (Folder / "wizard.fdb").string();
   const std::string ByHand = (Folder / "by-hand.fdb").string();
@@ -195,24 +188,10 @@ void UpdateRunAgainstByHand(benchmark::State& AState, const fs::path& AWhere) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path Where = fs::temp_directory_path();
-  std::vector<char*> Arguments;
-  for (int Index = 0; Index < argc; ++Index) {
-    const std::string_view Argument = argv[Index];
-    if (Argument.starts_with("--folder=")) {
-      Where = std::string(Argument.substr(9));
-    } else {
-      Arguments.push_back(argv[Index]);
-    }
-  }
-  int Count = static_cast<int>(Arguments.size());
-  benchmark::Initialize(&Count, Arguments.data());
-  benchmark::RegisterBenchmark("UpdateRunAgainstByHand",
-                               [Where](benchmark::State& AState) { UpdateRunAgainstByHand(AState, Where); })
-      ->UseManualTime()
-      ->Iterations(1)
-      ->Unit(benchmark::kSecond);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunInFolder(argc, argv, [](const fs::path& AWhere) {
+    benchmark::RegisterBenchmark("UpdateRunAgainstByHand", [AWhere](benchmark::State& AState) { UpdateRunAgainstByHand(AState, AWhere); })
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
+  });
 }

@@ -160,6 +160,16 @@ LRESULT CALLBACK ContainerProcedure(HWND AWindow, UINT AMessage, WPARAM AWParam,
 
 }  // namespace
 
+namespace {
+
+HICON LoadIconAt(HINSTANCE AInstance, int AWidthMetric, int AHeightMetric) {
+  return static_cast<HICON>(LoadImageW(AInstance, MAKEINTRESOURCEW(DBUPDATE_ICON_RESOURCE), IMAGE_ICON,
+                                       GetSystemMetrics(AWidthMetric), GetSystemMetrics(AHeightMetric),
+                                       LR_DEFAULTCOLOR));
+}
+
+}  // namespace
+
 // The window procedure, the message loop's key handling and the creation of controls: what
 // of the window is written in Windows' own types.
 class TWindowMessages {
@@ -179,6 +189,12 @@ public:
       Class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(static_cast<std::uintptr_t>(32512)));  // IDC_ARROW
       Class.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
       Class.lpszClassName = AName;
+      if (AProcedure == &MainProcedure) {
+        // The program's icon at the sizes of the title bar and of Alt+Tab; none in a program
+        // without it.
+        Class.hIcon = LoadIconAt(Instance, SM_CXICON, SM_CYICON);
+        Class.hIconSm = LoadIconAt(Instance, SM_CXSMICON, SM_CYSMICON);
+      }
       if (RegisterClassExW(&Class) == 0) {
         throw std::runtime_error("The window class cannot be registered");
       }

@@ -384,6 +384,54 @@ package::TUpdatePackage EmbeddedPackage() {
   return Package;
 }
 
+// The program as Explorer, the taskbar and Properties show it: its icon at the sizes Windows
+// asks for, and its version information. The window takes the icon too.
+TEST(WizardWindow, TheProgramCarriesItsIconAndVersionInformation) {
+  std::wstring Program(MAX_PATH, L'\0');
+  Program.resize(GetModuleFileNameW(nullptr, Program.data(), MAX_PATH));
+  Program = Program.substr(0, Program.find_last_of(L"\\/") + 1) + L"..\\bin\\dbupdate.exe";
+  const HMODULE Module = LoadLibraryExW(Program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(Module, nullptr) << NarrowToUtf8(Program);
+  const HRSRC Group = FindResourceW(Module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
+  ASSERT_NE(Group, nullptr) << "the program's icon";
+  const auto* Directory = static_cast<const std::uint8_t*>(LockResource(LoadResource(Module, Group)));
+  const int Count = Directory[4] | (Directory[5] << 8);
+  std::vector<int> Sizes;
+  for (int Index = 0; Index < Count; ++Index) {
+    const int Width = Directory[6 + Index * 14];  // 0 stands for 256
+    Sizes.push_back(Width == 0 ? 256 : Width);
+  }
+  std::sort(Sizes.begin(), Sizes.end());
+  EXPECT_EQ(Sizes, (std::vector<int>{16, 24, 32, 48, 256}));
+  FreeLibrary(Module);
+
+  const DWORD InfoSize = GetFileVersionInfoSizeW(Program.c_str(), nullptr);
+  ASSERT_GT(InfoSize, 0U) << "version information";
+  std::vector<std::uint8_t> Info(InfoSize);
+  ASSERT_TRUE(GetFileVersionInfoW(Program.c_str(), 0, InfoSize, Info.data()));
+  const auto Value = [&](const wchar_t* AName) {
+    wchar_t* Text = nullptr;
+    UINT Length = 0;
+    const std::wstring Path = std::wstring(L"\\StringFileInfo\\041904B0\\") + AName;
+    if (!VerQueryValueW(Info.data(), Path.c_str(), reinterpret_cast<void**>(&Text), &Length) || Text == nullptr) {
+      return std::string("(none)");
+    }
+    return NarrowToUtf8(Text);
+  };
+  EXPECT_EQ(Value(L"FileDescription"), "Мастер обновления базы данных");
+  EXPECT_EQ(Value(L"ProductName"), "Мастер обновления базы данных");
+  EXPECT_EQ(Value(L"OriginalFilename"), "dbupdate.exe");
+  EXPECT_EQ(Value(L"FileVersion"), DBUPDATE_VERSION);
+  EXPECT_EQ(Value(L"ProductVersion"), DBUPDATE_VERSION);
+  EXPECT_EQ(Value(L"CompanyName"), DBUPDATE_COPYRIGHT_HOLDER);
+  EXPECT_NE(Value(L"LegalCopyright").find(DBUPDATE_COPYRIGHT_HOLDER), std::string::npos);
+
+  // The tests carry the window's resources, icon included.
+  TfrmMainWindow Window(Environment());
+  EXPECT_NE(GetClassLongPtrW(Window.Handle(), GCLP_HICON), 0);
+  EXPECT_NE(GetClassLongPtrW(Window.Handle(), GCLP_HICONSM), 0);
+}
+
 TEST(WizardWindow, ControlsStandWhereTheLayoutPutsThem) {
   TfrmMainWindow Window(Environment());
   const HWND Main = Window.Handle();

@@ -142,6 +142,7 @@ void TfrmMain::SelectDB_ButtonEditPropertiesButtonClick(int /*AButtonIndex*/) {
     FScreen.SetNextEnabled(true);
   }
   CheckInterruptedUpdate();
+  RemoveLeftovers();
 }
 
 void TfrmMain::Cancel_ButtonClick() { FScreen.CloseWindow(); }

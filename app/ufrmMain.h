@@ -129,6 +129,10 @@ private:
   void RestoreInterruptedUpdate(const std::string& ABackupFile, const std::string& ARecordFile);
   // The user declined to put a pending backup back: discard it, or keep it and the record.
   void OfferPendingBackupDeletion(const std::string& ABackupFile, const std::string& ARecordFile);
+  // What a run ended at the wrong instant (or a power cut) may leave beside the database: the
+  // temporary files of its backup copy and of its record. Removed only while no program has the
+  // database open, and only files of the names the wizard itself makes.
+  void RemoveLeftovers();
   void ShowFileAccessError(int AErrorCode);
   void ShowInformation(const std::string& AText);
   void ShowErrorBox(const std::exception& AError, TMessageOwner AOwner);

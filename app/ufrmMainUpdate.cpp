@@ -10,6 +10,7 @@
 // TWindowThreadScreen, in their order, and a box waits for its answer there. Next stays disabled
 // while it runs. Closing asks to stop it: the copy ends at its next slice, a running statement is
 // cancelled, and the backup goes back as after a script error; the window closes once it has.
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <string>
@@ -425,6 +426,56 @@ void TfrmMain::RestoreInterruptedUpdate(const std::string& ABackupFile, const st
     ShowFileAccessError(Removed.Error);
   }
   ShowInformation(SInterruptedRestored);
+}
+
+namespace {
+
+// A backup's name as the wizard makes it: kvorn_<date>_<time>.tmp, all digits.
+bool IsBackupFileName(std::string_view AName) {
+  constexpr std::string_view Start = "kvorn_";
+  constexpr std::string_view End = ".tmp";
+  if (!AName.starts_with(Start) || !AName.ends_with(End)) {
+    return false;
+  }
+  const std::string_view Stamp = AName.substr(Start.size(), AName.size() - Start.size() - End.size());
+  const auto Underscore = Stamp.find('_');
+  const auto Digits = [](std::string_view APart) {
+    return !APart.empty() && std::all_of(APart.begin(), APart.end(), [](char AChar) { return AChar >= '0' && AChar <= '9'; });
+  };
+  return Underscore != std::string_view::npos && Digits(Stamp.substr(0, Underscore)) &&
+         Digits(Stamp.substr(Underscore + 1));
+}
+
+// A temporary file of the wizard's own: of its record, or of a backup copy.
+bool IsWizardTemporary(std::string_view AName, std::string_view ARecordName) {
+  if (platform::IsTemporaryNameOf(AName, ARecordName)) {
+    return true;
+  }
+  const auto BackupEnd = AName.find(".tmp", 1);
+  if (!AName.starts_with(".kvorn_") || BackupEnd == std::string_view::npos) {
+    return false;
+  }
+  const std::string_view Backup = AName.substr(1, BackupEnd + 3);
+  return IsBackupFileName(Backup) && platform::IsTemporaryNameOf(AName, Backup);
+}
+
+}  // namespace
+
+void TfrmMain::RemoveLeftovers() {
+  platform::TFileOperations& Files = *FEnvironment.FileOperations;
+  int Error = 0;
+  // No program may have the database open meanwhile: a run going on holds it, or its engine does.
+  const auto Lock = Files.LockExclusive(FDBFileName, Error);
+  if (!Lock) {
+    return;
+  }
+  const platform::TPathParts Parts = platform::SplitPath(FDBFileName);
+  const std::string RecordName = platform::SplitPath(RunRecordFile(FDBFileName)).FileName;
+  for (const std::string& Name : platform::FileNamesIn(Parts.Folder)) {
+    if (IsWizardTemporary(Name, RecordName)) {
+      (void)Files.DeleteFile(Parts.Folder + Name);
+    }
+  }
 }
 
 void TfrmMain::ShowFileAccessError(int AErrorCode) {

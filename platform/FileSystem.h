@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -21,6 +22,15 @@ enum class TDriveKind {
 
 // True when something that is not a directory exists at APath (a locked file counts).
 [[nodiscard]] bool FileExists(const std::string& APath);
+
+// The names of the regular files in AFolder (a path that ends with its separator); none when
+// the folder cannot be read.
+[[nodiscard]] std::vector<std::string> FileNamesIn(const std::string& AFolder);
+
+// Whether AName is a name that this system's file copy or replacing write gives its temporary
+// file while it works on a file named ATarget: what a program ended at the wrong instant, or a
+// power cut, may leave beside that file.
+[[nodiscard]] bool IsTemporaryNameOf(std::string_view AName, std::string_view ATarget);
 
 // Whether AName is short enough to be one file name (a path's last part) on this system: at most
 // 255 bytes on Linux, 255 UTF-16 units on Windows.

@@ -157,5 +157,49 @@ TEST_F(UpdateRun, DeclinedRestoreStaysOfferedAndNoRunReplacesIt) {
   EXPECT_EQ(FilesIn(FFolder.Path()), std::vector<std::string>{"demo.fdb"});
 }
 
+// Choosing the database clears away what a run ended at the wrong instant (or a power cut) left
+// of its temporary files beside it, and nothing else; not while another program has the
+// database open.
+TEST_F(UpdateRun, ChoosingTheDatabaseRemovesTheWizardsOwnLeftoversOnly) {
+#ifdef _WIN32
+  const std::vector<std::string> Leftovers = {".demo.fdb.update-in-progress.123456.tmp",
+                                              ".kvorn_201475_839.tmp.7.tmp"};
+  const std::vector<std::string> Others = {".demo.fdb.update-in-progress.1234567.tmp", ".other.fdb.123456.tmp",
+                                           ".kvorn_x.tmp.123456.tmp", "kvorn_201475_839.tmp", "notes.txt"};
+#else
+  const std::vector<std::string> Leftovers = {".demo.fdb.update-in-progress.Ab12Cd", ".kvorn_201475_839.tmp.x9Y8z7"};
+  const std::vector<std::string> Others = {".demo.fdb.update-in-progress.Ab12C", ".other.fdb.Ab12Cd",
+                                           ".kvorn_x.tmp.Ab12Cd", "kvorn_201475_839.tmp", "notes.txt"};
+#endif
+  const std::string Database = FFolder.File("demo.fdb");
+  testsupport::WriteFileBytes(Database, "a database");
+  for (const auto& Names : {Leftovers, Others}) {
+    for (const std::string& Name : Names) {
+      testsupport::WriteFileBytes(FFolder.File(Name), "left");
+    }
+  }
+  const auto Choose = [&] {
+    StartWizard();
+    FScreen.DialogAnswers = {Database};
+    FWizard->Next_ButtonClick();
+    FWizard->SelectDB_ButtonEditPropertiesButtonClick(0);
+  };
+  std::vector<std::string> All = Others;
+  All.insert(All.end(), Leftovers.begin(), Leftovers.end());
+  All.push_back("demo.fdb");
+  std::sort(All.begin(), All.end());
+  {
+    const testsupport::THeldFile Engine(Database);
+    Choose();
+    EXPECT_EQ(FilesIn(FFolder.Path()), All) << "nothing goes while another program has the database open";
+  }
+  Choose();
+  std::vector<std::string> Kept = Others;
+  Kept.push_back("demo.fdb");
+  std::sort(Kept.begin(), Kept.end());
+  EXPECT_EQ(FilesIn(FFolder.Path()), Kept);
+  EXPECT_TRUE(FScreen.Boxes.empty());
+}
+
 }  // namespace
 }  // namespace app

@@ -1,8 +1,10 @@
 #include "platform/FileSystem.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -59,5 +61,34 @@ bool FileExists(const std::string& APath) {
 }
 
 bool FitsInFileName(std::string_view AName) { return AName.size() <= NAME_MAX; }
+
+std::vector<std::string> FileNamesIn(const std::string& AFolder) {
+  std::vector<std::string> Names;
+  DIR* Folder = ::opendir(AFolder.empty() ? "." : AFolder.c_str());
+  if (Folder == nullptr) {
+    return Names;
+  }
+  while (const dirent* Entry = ::readdir(Folder)) {
+    struct stat Info {};
+    if (::lstat((AFolder + Entry->d_name).c_str(), &Info) == 0 && S_ISREG(Info.st_mode)) {
+      Names.emplace_back(Entry->d_name);
+    }
+  }
+  ::closedir(Folder);
+  return Names;
+}
+
+// ".<target>.XXXXXX", the six letters and digits mkostemp's.
+bool IsTemporaryNameOf(std::string_view AName, std::string_view ATarget) {
+  constexpr std::size_t Unique = 6;
+  if (AName.size() != 1 + ATarget.size() + 1 + Unique || !AName.starts_with('.') ||
+      AName.substr(1, ATarget.size()) != ATarget || AName[1 + ATarget.size()] != '.') {
+    return false;
+  }
+  const std::string_view Letters = AName.substr(AName.size() - Unique);
+  return std::all_of(Letters.begin(), Letters.end(), [](char AChar) {
+    return (AChar >= 'a' && AChar <= 'z') || (AChar >= 'A' && AChar <= 'Z') || (AChar >= '0' && AChar <= '9');
+  });
+}
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/RunRecord.h"
 #include "app/ufrmMain.h"
@@ -462,6 +463,17 @@ bool IsWizardTemporary(std::string_view AName, std::string_view ARecordName) {
 }  // namespace
 
 void TfrmMain::RemoveLeftovers() {
+  const platform::TPathParts Parts = platform::SplitPath(FDBFileName);
+  const std::string RecordName = platform::SplitPath(RunRecordFile(FDBFileName)).FileName;
+  std::vector<std::string> Leftovers;
+  for (const std::string& Name : platform::FileNamesIn(Parts.Folder)) {
+    if (IsWizardTemporary(Name, RecordName)) {
+      Leftovers.push_back(Parts.Folder + Name);
+    }
+  }
+  if (Leftovers.empty()) {
+    return;
+  }
   platform::TFileOperations& Files = *FEnvironment.FileOperations;
   int Error = 0;
   // No program may have the database open meanwhile: a run going on holds it, or its engine does.
@@ -469,12 +481,8 @@ void TfrmMain::RemoveLeftovers() {
   if (!Lock) {
     return;
   }
-  const platform::TPathParts Parts = platform::SplitPath(FDBFileName);
-  const std::string RecordName = platform::SplitPath(RunRecordFile(FDBFileName)).FileName;
-  for (const std::string& Name : platform::FileNamesIn(Parts.Folder)) {
-    if (IsWizardTemporary(Name, RecordName)) {
-      (void)Files.DeleteFile(Parts.Folder + Name);
-    }
+  for (const std::string& Leftover : Leftovers) {
+    (void)Files.DeleteFile(Leftover);
   }
 }
 

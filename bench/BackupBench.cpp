@@ -13,8 +13,6 @@
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
-#include <map>
-#include <mutex>
 #include <string_view>
 #include <fstream>
 #include <random>
@@ -24,6 +22,7 @@
 
 #include "bench/BenchFolder.h"
 #include "platform/FileOperations.h"
+#include "testsupport/CopySteps.h"
 
 namespace {
 
@@ -56,18 +55,12 @@ void WriteDatabase(const fs::path& AFile) {
 double Seconds(TClock::duration ADuration) { return std::chrono::duration<double>(ADuration).count(); }
 
 // The way a copy's bytes went, from the steps it took.
-struct TCopyWay {
-  std::mutex Mutex;
-  std::map<platform::TCopyStep, int> Steps;
-
-  [[nodiscard]] std::string Name() {
-    const std::lock_guard Lock(Mutex);
-    if (Steps[platform::TCopyStep::ReadWrite] > 0) {
-      return "read_write";
-    }
-    return Steps[platform::TCopyStep::CopyRange] > 0 ? "copy_file_range" : "clone";
+std::string WayOf(const testsupport::TCopySteps& ASteps) {
+  if (ASteps.Count(platform::TCopyStep::ReadWrite) > 0) {
+    return "read_write";
   }
-};
+  return ASteps.Count(platform::TCopyStep::CopyRange) > 0 ? "copy_file_range" : "clone";
+}
 
 void BackupStepAgainstCp(benchmark::State& AState, const fs::path& AWhere) {
   const fs::path Folder = bench::MakeFolder(AWhere, "backup-bench");
@@ -75,14 +68,8 @@ void BackupStepAgainstCp(benchmark::State& AState, const fs::path& AWhere) {
   const std::string Backup = (Folder / "kvorn_2014121_1233.tmp").string();
   const std::string CpCopy = (Folder / "cp-copy.fdb").string();
   WriteDatabase(Database);
-  TCopyWay Way;
-  platform::TSystemFileOperations::TOptions Options;
-  Options.OnCopyStep = [&](platform::TCopyStep AStep) {
-    const std::lock_guard Lock(Way.Mutex);
-    ++Way.Steps[AStep];
-    return 0;
-  };
-  platform::TSystemFileOperations Files(Options);
+  testsupport::TCopySteps Steps;
+  platform::TSystemFileOperations Files(Steps.Options());
   double BackupTotal = 0;
   double CpTotal = 0;
   double CpSyncTotal = 0;
@@ -138,9 +125,9 @@ void BackupStepAgainstCp(benchmark::State& AState, const fs::path& AWhere) {
   AState.counters["ratio_to_cp_sync"] = BackupTotal / CpSyncTotal;
   AState.counters["longest_silence_ms"] = LongestSilence * 1000;
   AState.SetBytesProcessed(static_cast<std::int64_t>(AState.iterations()) * static_cast<std::int64_t>(FileSize));
-  AState.SetLabel(Way.Name());
+  AState.SetLabel(WayOf(Steps));
   std::printf("summary backup_s=%.3f cp_s=%.3f cp_sync_s=%.3f longest_silence_ms=%.0f path=%s\n", BackupTotal / Runs,
-              CpTotal / Runs, CpSyncTotal / Runs, LongestSilence * 1000, Way.Name().c_str());
+              CpTotal / Runs, CpSyncTotal / Runs, LongestSilence * 1000, WayOf(Steps).c_str());
   fs::remove_all(Folder);
 }
 

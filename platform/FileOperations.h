@@ -103,6 +103,11 @@ private:
   TOptions FOptions;
 };
 
+// Whether AName is a name that this system's file copy or replacing write gives its temporary
+// file while it works on a file named ATarget: what a program ended at the wrong instant, or a
+// power cut, may leave beside that file.
+[[nodiscard]] bool IsTemporaryNameOf(std::string_view AName, std::string_view ATarget);
+
 // The whole content of a small file; none when it does not exist, cannot be read, or is larger
 // than AMaxSize bytes.
 [[nodiscard]] std::optional<std::string> ReadSmallFile(const std::string& APath, std::size_t AMaxSize);

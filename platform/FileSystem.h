@@ -27,11 +27,6 @@ enum class TDriveKind {
 // the folder cannot be read.
 [[nodiscard]] std::vector<std::string> FileNamesIn(const std::string& AFolder);
 
-// Whether AName is a name that this system's file copy or replacing write gives its temporary
-// file while it works on a file named ATarget: what a program ended at the wrong instant, or a
-// power cut, may leave beside that file.
-[[nodiscard]] bool IsTemporaryNameOf(std::string_view AName, std::string_view ATarget);
-
 // Whether AName is short enough to be one file name (a path's last part) on this system: at most
 // 255 bytes on Linux, 255 UTF-16 units on Windows.
 [[nodiscard]] bool FitsInFileName(std::string_view AName);

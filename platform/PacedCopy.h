@@ -22,6 +22,12 @@ struct TPacedCopySteps {
   int ShortSourceError = 0;
 };
 
+// What the options' listener answers for AStep before it is taken: 0 lets it go ahead, any
+// other value stands for the system's error code. 0 without a listener.
+[[nodiscard]] inline int AnswerForStep(const std::function<int(TCopyStep)>& AOnStep, TCopyStep AStep) {
+  return AOnStep ? AOnStep(AStep) : 0;
+}
+
 // Waits for ACall, which may take long in one piece (a clone, a flush), telling AProgress
 // ACopied of ATotal every few tens of milliseconds meanwhile; ACall's result. ACall runs on a
 // thread of its own; an exception from AProgress reaches the caller once ACall has returned.

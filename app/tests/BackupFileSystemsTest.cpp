@@ -12,14 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/tests/TestScripts.h"
 #include "platform/FileOperations.h"
+#include "testsupport/CopySteps.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/FixtureDatabase.h"
 #include "testsupport/Process.h"
@@ -127,15 +126,8 @@ TEST_P(BackupOn, TheBackupHoldsTheOldBytesAndKeepsThemAsTheDatabaseChanges) {
   const std::string Backup = MountPoint() + "/kvorn_201475_839.tmp";
   testsupport::WriteFileBytes(Database, testsupport::ReadFileBytes(testsupport::MakeDemoDatabase(Fixture)));
   const std::string Old = testsupport::ReadFileBytes(Database);
-  std::mutex Mutex;
-  std::map<TCopyStep, int> Steps;
-  platform::TSystemFileOperations::TOptions Options;
-  Options.OnCopyStep = [&](TCopyStep AStep) {
-    const std::lock_guard Lock(Mutex);
-    ++Steps[AStep];
-    return 0;
-  };
-  platform::TSystemFileOperations Files(Options);
+  testsupport::TCopySteps Steps;
+  platform::TSystemFileOperations Files(Steps.Options());
   std::vector<std::pair<std::uint64_t, std::uint64_t>> Progress;
 
   const auto Result =
@@ -147,11 +139,11 @@ TEST_P(BackupOn, TheBackupHoldsTheOldBytesAndKeepsThemAsTheDatabaseChanges) {
   EXPECT_TRUE(testsupport::ReadFileBytes(Backup) == Old);
   ASSERT_FALSE(Progress.empty());
   EXPECT_EQ(Progress.back(), std::make_pair(std::uint64_t{Old.size()}, std::uint64_t{Old.size()}));
-  EXPECT_EQ(Steps[TCopyStep::Clone], 1) << "a clone is tried first";
+  EXPECT_EQ(Steps.Count(TCopyStep::Clone), 1) << "a clone is tried first";
   if (GetParam().Clones) {
-    EXPECT_EQ(Steps[TCopyStep::CopyRange] + Steps[TCopyStep::ReadWrite], 0) << "the clone made the copy";
+    EXPECT_EQ(Steps.Count(TCopyStep::CopyRange) + Steps.Count(TCopyStep::ReadWrite), 0) << "the clone made the copy";
   } else {
-    EXPECT_GE(Steps[GetParam().Carrier], 1);
+    EXPECT_GE(Steps.Count(GetParam().Carrier), 1);
   }
   if (const auto Extents = ExtentsOf(Backup)) {
     EXPECT_GT(Extents->All, 0);

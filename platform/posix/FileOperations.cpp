@@ -66,6 +66,9 @@ TFileResult DoneAndSynced(const std::string& APath) { return {true, SyncFolderOf
 
 TFileResult NotDone(int AError) { return {false, AError}; }
 
+// What mkostemp replaces by six letters and digits of its own: the end of every temporary name.
+constexpr std::string_view UniqueEnd = ".XXXXXX";
+
 // A hidden temporary name beside a target, removed when the object goes unless kept: no failure
 // and no exception leaves it behind.
 class TTemporaryName {
@@ -74,7 +77,7 @@ public:
     const TPathParts Parts = SplitPath(ATarget);
     std::string Start(1, '.');
     Start += Parts.FileName;
-    FPath = Parts.Folder + FileNameFitting(std::move(Start), ".XXXXXX");
+    FPath = Parts.Folder + FileNameFitting(std::move(Start), UniqueEnd);
   }
   TTemporaryName(const TTemporaryName&) = delete;
   TTemporaryName& operator=(const TTemporaryName&) = delete;
@@ -154,7 +157,7 @@ public:
   }
 
 private:
-  [[nodiscard]] int Announce(TCopyStep AStep) const { return FOnStep ? FOnStep(AStep) : 0; }
+  [[nodiscard]] int Announce(TCopyStep AStep) const { return AnswerForStep(FOnStep, AStep); }
 
   std::int64_t CopyRange(std::uint64_t ALength) const {
     if (const int Answer = Announce(TCopyStep::CopyRange)) {
@@ -383,6 +386,17 @@ TFileResult TSystemFileOperations::WriteFileReplacing(const std::string& APath, 
   }
   Temporary.Forget();
   return DoneAndSynced(APath);
+}
+
+bool IsTemporaryNameOf(std::string_view AName, std::string_view ATarget) {
+  if (AName.size() != 1 + ATarget.size() + UniqueEnd.size() || !AName.starts_with('.') ||
+      AName.substr(1, ATarget.size()) != ATarget || AName[1 + ATarget.size()] != '.') {
+    return false;
+  }
+  const std::string_view Unique = AName.substr(2 + ATarget.size());
+  return std::all_of(Unique.begin(), Unique.end(), [](char AChar) {
+    return (AChar >= 'a' && AChar <= 'z') || (AChar >= 'A' && AChar <= 'Z') || (AChar >= '0' && AChar <= '9');
+  });
 }
 
 std::optional<std::string> ReadSmallFile(const std::string& APath, std::size_t AMaxSize) {

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -76,19 +75,6 @@ std::vector<std::string> FileNamesIn(const std::string& AFolder) {
   }
   ::closedir(Folder);
   return Names;
-}
-
-// ".<target>.XXXXXX", the six letters and digits mkostemp's.
-bool IsTemporaryNameOf(std::string_view AName, std::string_view ATarget) {
-  constexpr std::size_t Unique = 6;
-  if (AName.size() != 1 + ATarget.size() + 1 + Unique || !AName.starts_with('.') ||
-      AName.substr(1, ATarget.size()) != ATarget || AName[1 + ATarget.size()] != '.') {
-    return false;
-  }
-  const std::string_view Letters = AName.substr(AName.size() - Unique);
-  return std::all_of(Letters.begin(), Letters.end(), [](char AChar) {
-    return (AChar >= 'a' && AChar <= 'z') || (AChar >= 'A' && AChar <= 'Z') || (AChar >= '0' && AChar <= '9');
-  });
 }
 
 }  // namespace platform

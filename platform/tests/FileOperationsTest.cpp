@@ -13,11 +13,10 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
-#include <map>
-#include <mutex>
 #include <random>
 #include <stdexcept>
 
+#include "testsupport/CopySteps.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/TempFolder.h"
 #include "platform/tests/FileTestFolder.h"
@@ -180,31 +179,26 @@ TEST_P(CopyFile, FallsBackWhereAWayIsRefusedAndStopsCleanlyOnAFault) {
   Write("client.fdb", Big);
   for (const TStepCase& Case : Cases) {
     SCOPED_TRACE(Case.What);
-    std::mutex Mutex;  // the flushes are heard from a thread of their own
-    std::map<TCopyStep, int> Calls;
-    TSystemFileOperations::TOptions Options = WayOptions();
-    Options.OnCopyStep = [&](TCopyStep AStep) {
-      const std::lock_guard Lock(Mutex);
-      const int Call = ++Calls[AStep];
+    testsupport::TCopySteps Calls([&](TCopyStep AStep, int ACall) {
       if (std::find(Case.Refused.begin(), Case.Refused.end(), AStep) != Case.Refused.end()) {
         return EOPNOTSUPP;
       }
-      const bool Fails = AStep == Case.Failing && (Case.FailingCall == Every || Call == Case.FailingCall);
+      const bool Fails = AStep == Case.Failing && (Case.FailingCall == Every || ACall == Case.FailingCall);
       return Fails ? EIO : 0;
-    };
-    TSystemFileOperations Operations(Options);
+    });
+    TSystemFileOperations Operations(Calls.Options(WayOptions()));
 
     const TFileResult Result = Operations.CopyFileNoReplace(PathOf("client.fdb"), PathOf("backup.tmp"), {});
 
     if (Case.FailingCall == 0) {
       EXPECT_TRUE(Result.Succeeded()) << Result.Error;
       EXPECT_TRUE(Read("backup.tmp") == Big);
-      EXPECT_GT(Calls[Case.Carrier], 1) << "the bytes went that way, slice by slice";
+      EXPECT_GT(Calls.Count(Case.Carrier), 1) << "the bytes went that way, slice by slice";
       ASSERT_EQ(::unlink(PathOf("backup.tmp").c_str()), 0);
     } else {
       EXPECT_FALSE(Result.Done);
       EXPECT_EQ(Result.Error, EIO);
-      EXPECT_GE(Calls[Case.Failing], std::max(Case.FailingCall, 1));
+      EXPECT_GE(Calls.Count(Case.Failing), std::max(Case.FailingCall, 1));
     }
     EXPECT_THAT(Files(), ElementsAre("client.fdb")) << "no copy and no temporary is left";
   }

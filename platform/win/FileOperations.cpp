@@ -57,6 +57,11 @@ private:
   THandle FHandle;  // closing the handle ends the lock
 };
 
+// Every temporary name ends in a number of at most UniqueDigits digits and this extension.
+constexpr unsigned UniqueDigits = 6;
+constexpr unsigned UniqueLimit = 1000000U;  // 10 to the power of UniqueDigits
+constexpr std::string_view TemporaryExtension = ".tmp";
+
 // A temporary file beside a target, hidden, that no end of the program leaves behind: the
 // system deletes it when its handles close, unless it was moved to the target's name first,
 // and the object deletes it on every failure.
@@ -84,8 +89,8 @@ public:
       std::string Start(1, '.');
       Start += Parts.FileName;
       std::string End(1, '.');
-      End += std::to_string(Unique % 1000000U);
-      End += ".tmp";
+      End += std::to_string(Unique % UniqueLimit);
+      End += TemporaryExtension;
       FPath = win::WidenUtf8(Parts.Folder + FileNameFitting(std::move(Start), End));
       FFile = THandle(CreateFileW(FPath.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, SharedWithOurselves,
                                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
@@ -238,11 +243,10 @@ int CloneFile(HANDLE ASource, HANDLE ATarget, std::uint64_t ASize) {
 // one; as it cannot be tried on the volumes at hand, any failure of it falls back to the copy.
 int CopyContents(HANDLE ASource, HANDLE ATarget, HANDLE AFlushHandle, std::uint64_t ASize,
                  const TCopyProgress& AProgress, const std::function<int(TCopyStep)>& AOnStep) {
-  const auto Announce = [&](TCopyStep AStep) { return AOnStep ? AOnStep(AStep) : 0; };
   if (ASize > 0) {
     const int Cloned = WaitReportingProgress(
         [&] {
-          const int Answer = Announce(TCopyStep::Clone);
+          const int Answer = AnswerForStep(AOnStep, TCopyStep::Clone);
           return Answer != 0 ? Answer : CloneFile(ASource, ATarget, ASize);
         },
         AProgress, 0, ASize);
@@ -259,11 +263,11 @@ int CopyContents(HANDLE ASource, HANDLE ATarget, HANDLE AFlushHandle, std::uint6
   std::string Buffer;
   const TPacedCopySteps Steps{
       [&](std::uint64_t ALength) -> std::int64_t {
-        const int Answer = Announce(TCopyStep::ReadWrite);
+        const int Answer = AnswerForStep(AOnStep, TCopyStep::ReadWrite);
         return Answer != 0 ? -Answer : CopySlice(ASource, ATarget, ALength, Buffer);
       },
       [&] {
-        const int Answer = Announce(TCopyStep::Flush);
+        const int Answer = AnswerForStep(AOnStep, TCopyStep::Flush);
         return Answer != 0 ? Answer : FlushFileBuffers(AFlushHandle) ? 0 : LastError();
       },
       ERROR_HANDLE_EOF};
@@ -311,7 +315,7 @@ TFileResult TSystemFileOperations::CopyFileNoReplace(const std::string& AFrom, c
   const auto Total = static_cast<std::uint64_t>(Size.QuadPart);
   const int Flushed = WaitReportingProgress(
       [&] {
-        const int Answer = FOptions.OnCopyStep ? FOptions.OnCopyStep(TCopyStep::Flush) : 0;
+        const int Answer = AnswerForStep(FOptions.OnCopyStep, TCopyStep::Flush);
         return Answer != 0 ? Answer : FlushFileBuffers(Temporary.File()) ? 0 : LastError();
       },
       AProgress, Total, Total);
@@ -372,6 +376,18 @@ TFileResult TSystemFileOperations::WriteFileReplacing(const std::string& APath, 
     return NotDone(Error);
   }
   return {true, 0};
+}
+
+bool IsTemporaryNameOf(std::string_view AName, std::string_view ATarget) {
+  if (!AName.starts_with('.') || !AName.ends_with(TemporaryExtension) ||
+      AName.size() < 1 + ATarget.size() + 2 + TemporaryExtension.size() || AName.substr(1, ATarget.size()) != ATarget ||
+      AName[1 + ATarget.size()] != '.') {
+    return false;
+  }
+  const std::string_view Digits =
+      AName.substr(2 + ATarget.size(), AName.size() - 2 - ATarget.size() - TemporaryExtension.size());
+  return Digits.size() <= UniqueDigits &&
+         std::all_of(Digits.begin(), Digits.end(), [](char AChar) { return AChar >= '0' && AChar <= '9'; });
 }
 
 std::optional<std::string> ReadSmallFile(const std::string& APath, std::size_t AMaxSize) {

@@ -2,7 +2,6 @@
 
 #include "platform/win/WindowsApi.h"
 
-#include <algorithm>
 
 #include "platform/FileOperations.h"
 #include "platform/win/WideText.h"
@@ -86,19 +85,6 @@ std::vector<std::string> FileNamesIn(const std::string& AFolder) {
   } while (FindNextFileW(Search, &Found));
   FindClose(Search);
   return Names;
-}
-
-// ".<target>.N.tmp", N of one to six digits.
-bool IsTemporaryNameOf(std::string_view AName, std::string_view ATarget) {
-  constexpr std::string_view Extension = ".tmp";
-  if (!AName.starts_with('.') || !AName.ends_with(Extension) || AName.size() < 1 + ATarget.size() + 2 + Extension.size() ||
-      AName.substr(1, ATarget.size()) != ATarget || AName[1 + ATarget.size()] != '.') {
-    return false;
-  }
-  const std::string_view Digits =
-      AName.substr(2 + ATarget.size(), AName.size() - 2 - ATarget.size() - Extension.size());
-  return Digits.size() <= 6 &&
-         std::all_of(Digits.begin(), Digits.end(), [](char AChar) { return AChar >= '0' && AChar <= '9'; });
 }
 
 // The longest name NTFS, FAT and ReFS take, in UTF-16 units.

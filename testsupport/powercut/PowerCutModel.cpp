@@ -135,14 +135,6 @@ TFolderImage ReadFolder(const std::string& AFolder) {
   return Folder;
 }
 
-std::vector<std::string> TFolderState::Names() const {
-  std::vector<std::string> Names;
-  for (const auto& Entry : FNames) {
-    Names.push_back(Entry.first);
-  }
-  return Names;
-}
-
 std::optional<TFileImage> TFolderState::File(const std::string& AName) const {
   const auto Found = FNames.find(AName);
   if (Found == FNames.end()) {
@@ -187,8 +179,6 @@ TRecordedRun::TRecordedRun(const std::string& ALogFile, TFolderImage AStart) : F
 TRecordedRun::~TRecordedRun() = default;
 TRecordedRun::TRecordedRun(TRecordedRun&&) noexcept = default;
 TRecordedRun& TRecordedRun::operator=(TRecordedRun&&) noexcept = default;
-
-std::size_t TRecordedRun::Records() const { return FRecords.size(); }
 
 std::map<std::string, int> TRecordedRun::Flushes() const {
   std::map<std::string, int> Flushes{{"fsync", 0}, {"folder", 0}};
@@ -362,7 +352,6 @@ void TRecordedRun::ForEachPoint(std::uint64_t ASeed, const TPointVisit& AVisit) 
   for (std::size_t Index = 0; Index < FRecords.size(); ++Index) {
     const TRecord& Record = FRecords[Index];
     TPoint Point;
-    Point.Index = Index + 1;
     Point.Change = Describe(State, Record.Header, Record.Name);
     Point.Change += " (record " + std::to_string(Index) + ")";
     Replay(State, Record.Header, Record.Name, Record.Data, Index, FStart);

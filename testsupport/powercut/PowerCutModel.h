@@ -32,7 +32,6 @@ struct TReplayState;
 // One state of the folder at one point of a run. Valid while the visit that got it lasts.
 class TFolderState {
 public:
-  [[nodiscard]] std::vector<std::string> Names() const;
   [[nodiscard]] bool Has(const std::string& AName) const { return FNames.count(AName) != 0; }
   // The file's bytes and mode in this state; none when no file has the name.
   [[nodiscard]] std::optional<TFileImage> File(const std::string& AName) const;
@@ -50,9 +49,8 @@ private:
   std::string FDescription;
 };
 
-// A point of the run: after the first Index records.
+// A point of the run: right after one of its records.
 struct TPoint {
-  std::size_t Index = 0;
   std::string Change;  // the change the point comes after, in words
   std::string Mark;    // the program's own mark, when the point comes after one
 };
@@ -77,8 +75,6 @@ public:
 
   // The folder as the run left it: what a kill at its end would leave.
   [[nodiscard]] TFolderImage End() const;
-
-  [[nodiscard]] std::size_t Records() const;
 
   // How many flushes of each kind the run made: "fsync" of a file's contents and metadata,
   // "folder" of the folder's names.

@@ -685,14 +685,11 @@ int fchmod(int AFile, mode_t AMode) {
 int chmod(const char* APath, mode_t AMode) {
   NEXT(chmod);
   const int Result = Real(APath, AMode);
-  if (Result == 0) {
-    if (const auto Name = WatchedName(AT_FDCWD, APath)) {
+  TRecorder* Recorder = TRecorder::Get();
+  if (Result == 0 && Recorder != nullptr) {
+    if (const auto Name = Recorder->NameOf(AT_FDCWD, APath)) {
       const TKeepErrno Keep;
-      const int File = ::open(APath, O_RDONLY | O_CLOEXEC);
-      if (File >= 0) {
-        RecordFileChange(File, TRecordKind::Mode, AMode & 07777u);
-        ::close(File);
-      }
+      Recorder->Add({.Kind = TRecordKind::Mode, .File = Recorder->InodeOfName(*Name), .Value = AMode & 07777u});
     }
   }
   return Result;

@@ -7,12 +7,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
-#include <mutex>
 #include <random>
 #include <stdexcept>
 
 #include "platform/win/WideText.h"
+#include "testsupport/CopySteps.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/TempFolder.h"
 #include "platform/tests/FileTestFolder.h"
@@ -124,24 +123,19 @@ TEST_F(FileOperations, CopyTriesACloneFirstThenCopiesAndStopsCleanlyOnAFault) {
   Write("client.fdb", Payload);
   for (const int FailingSlice : {0, 2}) {
     SCOPED_TRACE(FailingSlice);
-    std::mutex Mutex;  // the flushes are heard from a thread of their own
-    std::map<TCopyStep, int> Steps;
-    TSystemFileOperations::TOptions Options;
-    Options.OnCopyStep = [&](TCopyStep AStep) {
-      const std::lock_guard Lock(Mutex);
-      const int Call = ++Steps[AStep];
-      return AStep == TCopyStep::ReadWrite && Call == FailingSlice ? static_cast<int>(ERROR_IO_DEVICE) : 0;
-    };
-    TSystemFileOperations Operations(Options);
+    testsupport::TCopySteps Steps([&](TCopyStep AStep, int ACall) {
+      return AStep == TCopyStep::ReadWrite && ACall == FailingSlice ? static_cast<int>(ERROR_IO_DEVICE) : 0;
+    });
+    TSystemFileOperations Operations(Steps.Options());
 
     const TFileResult Result = Operations.CopyFileNoReplace(PathOf("client.fdb"), PathOf("backup.tmp"), {});
 
-    EXPECT_EQ(Steps[TCopyStep::Clone], 1);
+    EXPECT_EQ(Steps.Count(TCopyStep::Clone), 1);
     if (FailingSlice == 0) {
       EXPECT_TRUE(Result.Succeeded()) << Result.Error;
       EXPECT_TRUE(Read("backup.tmp") == Payload);
-      EXPECT_GT(Steps[TCopyStep::ReadWrite], 1);
-      EXPECT_GE(Steps[TCopyStep::Flush], 1);
+      EXPECT_GT(Steps.Count(TCopyStep::ReadWrite), 1);
+      EXPECT_GE(Steps.Count(TCopyStep::Flush), 1);
       ASSERT_TRUE(Operations.DeleteFile(PathOf("backup.tmp")).Succeeded());
     } else {
       EXPECT_FALSE(Result.Done);

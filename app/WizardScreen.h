@@ -13,6 +13,10 @@ enum class TMessageIcon { Error, Question, Information };
 enum class TMessageButtons { Ok, YesNo };
 enum class TModalResult { Ok, Yes, No };
 
+// Which of the wizard's questions a Yes/No box asks: for a screen that answers them itself, as
+// the unattended run does from its command line.
+enum class TWizardQuestion { None, Exit, DeleteBackup, RestoreInterrupted, DiscardPendingBackup };
+
 // Who owns a message box. A box of the application disables the wizard window while it is
 // shown; a box without an owner leaves the window usable. Both block the step that shows them.
 enum class TMessageOwner { Application, None };
@@ -26,6 +30,7 @@ struct TMessageBox {
   // Yes is the default button of Yes/No unless this asks for No: for a question whose Yes
   // cannot be undone.
   bool DefaultNo = false;
+  TWizardQuestion Question = TWizardQuestion::None;
 };
 
 enum class TWizardLabel { AppTitle, DBVersionInfo, DebugMode };

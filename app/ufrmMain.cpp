@@ -152,9 +152,10 @@ void TfrmMain::FormCloseQuery(bool& CanClose) {
     CanClose = !FUpdateRunning;
     return;
   }
-  const auto Answer = FScreen.ShowMessageBox({SExitQuestion, SExitCaption, TMessageIcon::Question,
-                                              TMessageButtons::YesNo, TMessageOwner::Application});
-  CanClose = Answer == TModalResult::Yes;
+  TMessageBox Question{SExitQuestion, SExitCaption, TMessageIcon::Question, TMessageButtons::YesNo,
+                       TMessageOwner::Application};
+  Question.Question = TWizardQuestion::Exit;
+  CanClose = FScreen.ShowMessageBox(Question) == TModalResult::Yes;
   if (CanClose && FUpdateRunning) {
     // The run must still put the database back as it was: the window closes once it has.
     FCloseAfterUpdate = true;

@@ -33,6 +33,19 @@ struct TWizardEnvironment {
 // zeros.
 [[nodiscard]] std::string BackupFileName(const platform::TLocalDateTime& ATime);
 
+// What the last update run came to, or the choice of a database whose earlier run had been
+// interrupted: for callers that report it, as the unattended run does in its exit status.
+enum class TRunOutcome {
+  None,                 // no run yet, and nothing pending on the chosen database
+  Updated,              // the update is in the database
+  NothingDone,          // refused or not backed up: the database as it was
+  Failed,               // the update failed and the backup is back: the database as it was
+  NotRestored,          // failed, and the backup could not be put back: the log says where it is
+  Stopped,              // stopped by the user, the database as it was
+  PendingRun,           // an interrupted run's backup waits: no run may start
+  InterruptedRestored,  // the interrupted run's backup was put back
+};
+
 inline constexpr int InfoPage = 0;
 inline constexpr int SelectDBPage = 1;
 inline constexpr int UpdatePage = 2;
@@ -98,6 +111,8 @@ public:
   [[nodiscard]] bool UpdateComplete() const { return FUpdateComplete; }
   // An update run has started and its end has not reached the window's thread yet.
   [[nodiscard]] bool UpdateRunning() const { return FUpdateRunning; }
+  // Read on the window's thread once the run has ended.
+  [[nodiscard]] TRunOutcome RunOutcome() const { return FRunOutcome; }
   [[nodiscard]] const package::TStringArray& ScriptBlock() const { return FScriptBlock; }
   [[nodiscard]] db::TIBDatabase& Database() { return UpdateIBDatabase; }
   [[nodiscard]] update::TIBScript& Script() { return UpdateIBScript; }
@@ -114,6 +129,8 @@ private:
   bool RunStopped();
   // A run whose backup still waits to be put back or discarded: no new run may take its place.
   bool CheckNoPendingRun();
+  // Once the run has finished: what it came to, from its flags.
+  [[nodiscard]] TRunOutcome OutcomeOfRun() const;
   bool MakeBackup(const std::string& ABackupFile);
   bool RecordRunStart(const std::string& ABackupFile);
   void RemoveRunRecord();
@@ -159,6 +176,8 @@ private:
   // The run's thread only, until the window's thread has joined it.
   bool FStopLogged = false;
   bool FRestoreFailed = false;  // the run failed and its backup could not be put back
+  bool FDatabaseRefused = false;  // the database did not pass the checks: no block ran
+  TRunOutcome FRunOutcome = TRunOutcome::None;
   std::stop_source FRunStop;
   std::thread FRunThread;
 

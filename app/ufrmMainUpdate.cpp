@@ -114,6 +114,7 @@ void TfrmMain::EndUpdate(bool AComplete, const std::exception_ptr& AEscaped) {
   FUpdateRunning = false;
   FScreen.ShowBoxes();
   if (AEscaped) {
+    FRunOutcome = TRunOutcome::NotRestored;  // where the run stopped, nobody knows
     // Out of the run unguarded: shown as any handler's exception, the outcome left as it was.
     RunHandler([&] { std::rethrow_exception(AEscaped); });
     return;
@@ -152,16 +153,21 @@ bool TfrmMain::DataBaseUpdate() {
   FUpdateError = false;
   FRestoreFailed = false;
   FStopLogged = false;
+  FDatabaseRefused = false;
+  FRunOutcome = TRunOutcome::NothingDone;
   if (!CheckNoPendingRun()) {
+    FRunOutcome = TRunOutcome::PendingRun;
     return false;
   }
   const platform::TPathParts Parts = platform::SplitPath(FDBFileName);
   const std::string BackupFile = Parts.Folder + BackupFileName(FEnvironment.Clock());
-  if (!MakeBackup(BackupFile)) {
-    return false;
+  const bool Backed = MakeBackup(BackupFile);
+  if (Backed) {
+    AddLogMessage(SBackupCreated);
   }
-  AddLogMessage(SBackupCreated);
-  if (!RecordRunStart(BackupFile)) {
+  if (!Backed || !RecordRunStart(BackupFile)) {
+    // Nothing of the database has changed.
+    FRunOutcome = FStopLogged ? TRunOutcome::Stopped : TRunOutcome::NothingDone;
     return false;
   }
   try {
@@ -179,12 +185,27 @@ bool TfrmMain::DataBaseUpdate() {
     FUpdateError = true;
   }
   FinishUpdate(BackupFile);
+  FRunOutcome = OutcomeOfRun();
   return !FUpdateError;
+}
+
+TRunOutcome TfrmMain::OutcomeOfRun() const {
+  if (FRestoreFailed) {
+    return TRunOutcome::NotRestored;
+  }
+  if (FStopLogged) {
+    return TRunOutcome::Stopped;
+  }
+  if (FUpdateError) {
+    return TRunOutcome::Failed;
+  }
+  return FDatabaseRefused ? TRunOutcome::NothingDone : TRunOutcome::Updated;
 }
 
 // Connects, checks and runs the blocks; the connection is closed at the end.
 void TfrmMain::RunOnDatabase(const std::string& ADataBaseFile) {
   if (!DataBaseConnect(ADataBaseFile)) {
+    FDatabaseRefused = true;
     return;
   }
   RunScriptBlocks();
@@ -333,8 +354,10 @@ void TfrmMain::RestoreBackup(const std::string& ABackupFile) {
 }
 
 void TfrmMain::OfferBackupDeletion(const std::string& ABackupFile) {
-  const auto Answer = FScreen.ShowMessageBox({SDeleteBackupQuestion, std::nullopt, TMessageIcon::Question,
-                                              TMessageButtons::YesNo, TMessageOwner::Application});
+  TMessageBox Question{SDeleteBackupQuestion, std::nullopt, TMessageIcon::Question, TMessageButtons::YesNo,
+                       TMessageOwner::Application};
+  Question.Question = TWizardQuestion::DeleteBackup;
+  const auto Answer = FScreen.ShowMessageBox(Question);
   if (Answer != TModalResult::Yes) {
     return;
   }
@@ -362,6 +385,7 @@ bool TfrmMain::CheckNoPendingRun() {
 }
 
 void TfrmMain::CheckInterruptedUpdate() {
+  FRunOutcome = TRunOutcome::None;
   const auto Pending = FindPendingRun(FDBFileName);
   if (!Pending) {
     return;
@@ -371,10 +395,12 @@ void TfrmMain::CheckInterruptedUpdate() {
     ShowInformation(WithName(SInterruptedBackupMissing, Pending->BackupName));
     return;
   }
-  const auto Answer = FScreen.ShowMessageBox({WithName(SInterruptedQuestion, Pending->BackupFile), std::nullopt,
-                                              TMessageIcon::Question, TMessageButtons::YesNo,
-                                              TMessageOwner::Application});
-  if (Answer == TModalResult::Yes) {
+  TMessageBox Question{WithName(SInterruptedQuestion, Pending->BackupFile), std::nullopt, TMessageIcon::Question,
+                       TMessageButtons::YesNo, TMessageOwner::Application};
+  Question.Question = TWizardQuestion::RestoreInterrupted;
+  // Pending until it is put back or discarded.
+  FRunOutcome = TRunOutcome::PendingRun;
+  if (FScreen.ShowMessageBox(Question) == TModalResult::Yes) {
     RestoreInterruptedUpdate(Pending->BackupFile, Pending->RecordFile);
   } else {
     OfferPendingBackupDeletion(Pending->BackupFile, Pending->RecordFile);
@@ -385,6 +411,7 @@ void TfrmMain::OfferPendingBackupDeletion(const std::string& ABackupFile, const 
   TMessageBox Question{WithName(SDiscardPendingQuestion, ABackupFile), std::nullopt, TMessageIcon::Question,
                        TMessageButtons::YesNo, TMessageOwner::Application};
   Question.DefaultNo = true;  // what it deletes is the only copy of the old contents
+  Question.Question = TWizardQuestion::DiscardPendingBackup;
   if (FScreen.ShowMessageBox(Question) == TModalResult::Yes) {
     platform::TFileOperations& Files = *FEnvironment.FileOperations;
     // The backup first: a record left behind by a failure names a missing backup, which the
@@ -393,6 +420,7 @@ void TfrmMain::OfferPendingBackupDeletion(const std::string& ABackupFile, const 
     if (!Deleted.Done) {
       ShowFileAccessError(Deleted.Error);
     } else {
+      FRunOutcome = TRunOutcome::None;
       const platform::TFileResult Removed = Files.DeleteFile(ARecordFile);
       if (Removed.Error != 0) {
         ShowFileAccessError(Removed.Error);
@@ -422,6 +450,7 @@ void TfrmMain::RestoreInterruptedUpdate(const std::string& ABackupFile, const st
   if (!Restore.Done) {
     return;
   }
+  FRunOutcome = TRunOutcome::InterruptedRestored;
   const platform::TFileResult Removed = Files.DeleteFile(ARecordFile);
   if (Removed.Error != 0) {
     ShowFileAccessError(Removed.Error);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+// What the program was asked to do by its command line.
+enum class TCommandKind {
+  Wizard,      // no option of the command line: the window, as always
+  Unattended,  // --database: the update without a window
+  Help,
+  Version,
+  Error,       // a command line that cannot be followed; FError says why
+};
+
+// The answer the unattended run gives to the question whether to delete the backup.
+enum class TBackupAnswer { Keep, Delete };
+
+struct TCommandLine {
+  TCommandKind FKind = TCommandKind::Wizard;
+  std::string FDatabase;
+  TBackupAnswer FBackupAnswer = TBackupAnswer::Keep;  // nothing is deleted that nobody asked to delete
+  bool FRestoreInterrupted = false;
+  std::optional<std::string> FLogFile;
+  std::string FError;  // one line, for TCommandKind::Error
+};
+
+// Reads the arguments (without the program's own name). The command line is the wizard's when
+// "-debug" comes first (the wizard's own switch) or when no argument is an option of ours
+// (begins with "--", or is "/?"): the window ignores what it does not know, as it always has.
+[[nodiscard]] TCommandLine ParseCommandLine(const std::vector<std::string>& AArguments);
+
+// The unattended run's exit statuses: installers and scripts test them, so they never change.
+enum class TExitStatus : int {
+  Updated = 0,
+  CannotStart = 1,          // the client library or the update package cannot be used
+  BadCommandLine = 2,
+  NothingDone = 3,          // the database was refused or could not be backed up; unchanged
+  Failed = 4,               // the update failed and the backup was put back; unchanged
+  NotRestored = 5,          // the update failed and the backup could not be put back
+  PendingRun = 6,           // an interrupted update waits to be put right; nothing touched
+  Stopped = 7,              // stopped from outside; the database as it was
+  InterruptedRestored = 8,  // --restore-interrupted put the interrupted update's backup back
+};
+
+// The usage line, the options and the exit statuses, for --help.
+[[nodiscard]] std::string HelpText(const std::string& AProgramName);
+// The line that follows an error: how to call the program.
+[[nodiscard]] std::string UsageLine(const std::string& AProgramName);
+
+}  // namespace app

@@ -1,0 +1,227 @@
+// The update without a window, through the wizard's own logic, on real databases: each outcome
+// with its exit status, and what the run prints instead of showing.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "app/RunRecord.h"
+#include "app/UnattendedRun.h"
+#include "app/tests/FailingFileOperations.h"
+#include "app/tests/MemoryResources.h"
+#include "app/tests/TestScripts.h"
+#include "app/tests/UpdateRunFixture.h"
+
+namespace app {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using namespace testing;
+using namespace testing::messages;
+
+const std::string SDeleteQuestion = "Удалить резервную копию базы данных?";
+
+// What the run printed: the log's lines and the boxes' lines.
+class TRecordedOutput final : public TUnattendedOutput {
+public:
+  std::vector<std::string> LogLines;
+  std::vector<std::string> MessageLines;
+  std::function<void(const std::string&)> OnLogLine;
+
+  void WriteLogLine(std::string_view ALine) override {
+    LogLines.emplace_back(ALine);
+    if (OnLogLine) {
+      OnLogLine(LogLines.back());
+    }
+  }
+  void WriteMessage(std::string_view ALine) override { MessageLines.emplace_back(ALine); }
+};
+
+class Unattended : public ::testing::Test {
+protected:
+  TExitStatus Run(const std::vector<std::string>& AArguments,
+                  const package::TResourceSource& APackage = package::EmbeddedResources(),
+                  std::stop_token AStop = {}) {
+    const TCommandLine Line = ParseCommandLine(AArguments);
+    EXPECT_EQ(Line.FKind, TCommandKind::Unattended) << Line.FError;
+    TUnattendedEnvironment Environment{APackage, "/usr/bin/dbupdate", [] { return TLocaleTimeSettings{}; }};
+    Environment.Clock = [] { return RunMoment; };
+    if (FFileOperations) {
+      Environment.FileOperations = FFileOperations;
+    }
+    Environment.ClientLibraryNames = FClientLibraryNames;
+    return RunUnattended(Line, Environment, FOutput, std::move(AStop));
+  }
+
+  // The log's lines without their time stamps, each checked for the stamp of the run's moment.
+  std::vector<std::string> Messages() const {
+    const std::string Stamp = "[" + FormatLogTimeStamp(RunMoment, TLocaleTimeSettings{}) + "] ";
+    std::vector<std::string> Result;
+    for (const std::string& Line : FOutput.LogLines) {
+      EXPECT_TRUE(Line.starts_with(Stamp) && Line.ends_with(";")) << Line;
+      Result.push_back(Line.substr(Stamp.size(), Line.size() - Stamp.size() - 1));
+    }
+    return Result;
+  }
+
+  testsupport::TTempFolder FFolder;
+  TRecordedOutput FOutput;
+  std::shared_ptr<platform::TFileOperations> FFileOperations;
+  std::vector<std::string> FClientLibraryNames = db::ClientLibraryNames;
+};
+
+TEST_F(Unattended, AGoodRunUpdatesAndDeletesTheBackupOnlyWhenAsked) {
+  if (!testsupport::EmbedsUpdate121()) {
+    GTEST_SKIP() << testsupport::SAboutUpdate121;
+  }
+  for (const bool Delete : {false, true}) {
+    SCOPED_TRACE(Delete ? "--delete-backup" : "no answer given");
+    FOutput = {};
+    const std::string Database = testsupport::MakeDemoDatabase(FFolder, Delete ? "deleted.fdb" : "kept.fdb");
+    const std::string Before = ReadBytes(Database);
+    std::vector<std::string> Arguments{"--database", Database};
+    if (Delete) {
+      Arguments.emplace_back("--delete-backup");
+    }
+    EXPECT_EQ(Run(Arguments), TExitStatus::Updated);
+    EXPECT_THAT(ProjectColumns(Database), ::testing::Contains("ICONID"));
+    const auto Lines = Messages();
+    ASSERT_GE(Lines.size(), 3U);
+    EXPECT_EQ(Lines.front(), SBackupCreated);
+    EXPECT_EQ(Lines[1], "Подключение к базе данных " + Database + "...");
+    EXPECT_EQ(Lines.back(), Delete ? SBackupDeleted : SUpdateDone);
+    EXPECT_THAT(FOutput.MessageLines, ElementsAre(SDeleteQuestion + (Delete ? " Да" : " Нет")));
+    EXPECT_EQ(std::filesystem::exists(FFolder.File(RunBackupName)), !Delete);
+    if (!Delete) {
+      EXPECT_TRUE(HoldsBytes(FFolder.File(RunBackupName), Before));
+      std::filesystem::remove(FFolder.File(RunBackupName));
+    }
+  }
+}
+
+// A package whose first block changes the database and whose second fails.
+const std::string SFailingScript = SChangeBlock + "--block--\r\nALTER TABLE T_NO_SUCH_TABLE ADD X INTEGER;\r\n";
+
+struct TOutcomeCase {
+  const char* Name;
+  const char* BendSql;  // run on the demo database first, or none
+  bool FailingScript;
+  int FailingFileCall;  // 0: none
+  TExitStatus Status;
+  bool BackupLeft;
+  const char* LastLine;  // the log's last line starts so
+};
+
+const TOutcomeCase OutcomeCases[] = {
+    {"OtherVersion", "UPDATE SYS_VAR SET V_INTEGER = 7 WHERE S_PARAM = 'MAJORVERSION'", false, 0,
+     TExitStatus::NothingDone, true, "Ошибка: Неподдерживаемая версия базы данных"},
+    {"NotAClientDatabase", "CREATE TABLE T_EXTRA (ID INTEGER)", false, 0, TExitStatus::NothingDone, true,
+     "Ошибка: Неизвестная структура базы данных"},
+    {"NoBackup", nullptr, false, 2, TExitStatus::NothingDone, false, "Ошибка при доступе к файлу базы данных. Код ошибки 5"},
+    {"ScriptError", nullptr, true, 0, TExitStatus::Failed, false, "Файл базы данных восстановлен"},
+    // Lock, copy, record, then the restore's replace fails.
+    {"RestoreFails", nullptr, true, 4, TExitStatus::NotRestored, true, "Резервная копия базы данных сохранена в файле "},
+};
+
+class UnattendedOutcome : public Unattended, public ::testing::WithParamInterface<TOutcomeCase> {};
+
+TEST_P(UnattendedOutcome, EndsWithItsStatusAndTheDatabaseAsItWasUnlessUpdated) {
+  const TOutcomeCase& Case = GetParam();
+  const std::string Database = testsupport::MakeDemoDatabase(FFolder);
+  if (Case.BendSql != nullptr) {
+    testsupport::ExecuteSql(Database, Case.BendSql);
+  }
+  const std::string Before = ReadBytes(Database);
+  if (Case.FailingFileCall != 0) {
+    FFileOperations = std::make_shared<TFailingFileOperations>(Case.FailingFileCall, TFailWhen::Before);
+  }
+  const TMemoryResources Failing(EmbeddedDescriptor(), SFailingScript);
+  const package::TResourceSource& Package =
+      Case.FailingScript ? static_cast<const package::TResourceSource&>(Failing) : package::EmbeddedResources();
+
+  EXPECT_EQ(Run({"--database", Database}, Package), Case.Status);
+
+  const auto Lines = Messages();
+  ASSERT_FALSE(Lines.empty());
+  EXPECT_TRUE(Lines.back().starts_with(Case.LastLine)) << Lines.back();
+  const bool Restored = Case.Status != TExitStatus::NotRestored;
+  EXPECT_EQ(std::filesystem::exists(FFolder.File(RunBackupName)), Case.BackupLeft);
+  if (Case.BendSql != nullptr) {
+    // The engine has opened the refused database, which touches its header: the backup keeps
+    // the bytes from before.
+    EXPECT_TRUE(HoldsBytes(FFolder.File(RunBackupName), Before));
+  } else {
+    EXPECT_EQ(HoldsBytes(Database, Before), Restored);
+  }
+  EXPECT_EQ(std::filesystem::exists(RunRecordFile(Database)), !Restored) << "the next start offers the backup";
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, UnattendedOutcome, ::testing::ValuesIn(OutcomeCases),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(Unattended, AMissingDatabaseOrClientLibraryOrPackageChangesNothing) {
+  EXPECT_EQ(Run({"--database", FFolder.File("missing.fdb")}), TExitStatus::NothingDone);
+  EXPECT_THAT(FOutput.LogLines, ElementsAre(EndsWith("Ошибка при доступе к файлу базы данных. Код ошибки 2;")));
+
+  FOutput = {};
+  const TMemoryResources Unusable("[Update]\r\n", "");
+  EXPECT_EQ(Run({"--database", FFolder.File("missing.fdb")}, Unusable), TExitStatus::CannotStart);
+  EXPECT_THAT(FOutput.MessageLines, ElementsAre("Внутренняя ошибка программы обновления"));
+
+  FOutput = {};
+  FClientLibraryNames = {"libno-such-client.so"};
+  EXPECT_EQ(Run({"--database", FFolder.File("missing.fdb")}), TExitStatus::CannotStart);
+  ASSERT_EQ(FOutput.MessageLines.size(), 1U);
+  EXPECT_THAT(FOutput.MessageLines.front(), HasSubstr("libno-such-client.so"));
+  EXPECT_TRUE(FOutput.LogLines.empty());
+}
+
+TEST_F(Unattended, APendingRunIsLeftAloneUnlessItsRestoreIsAsked) {
+  const std::string Database = testsupport::MakeDemoDatabase(FFolder);
+  const std::string OldContents = ReadBytes(Database);
+  const std::string Backup = FFolder.File("kvorn_2014101_101.tmp");
+  std::filesystem::copy_file(Database, Backup);
+  {
+    std::ofstream Record(RunRecordFile(Database), std::ios::binary);
+    Record << FormatRunRecord("kvorn_2014101_101.tmp");
+  }
+  testsupport::ExecuteSql(Database, "UPDATE SYS_VAR SET V_STRING = 'half' WHERE S_PARAM = 'DBID'");
+  const std::string HalfUpdated = ReadBytes(Database);
+
+  EXPECT_EQ(Run({"--database", Database, "--delete-backup"}), TExitStatus::PendingRun);
+  EXPECT_TRUE(HoldsBytes(Database, HalfUpdated));
+  EXPECT_TRUE(HoldsBytes(Backup, OldContents)) << "never discarded unasked";
+  EXPECT_TRUE(std::filesystem::exists(RunRecordFile(Database)));
+  EXPECT_TRUE(FOutput.LogLines.empty());
+  ASSERT_EQ(FOutput.MessageLines.size(), 3U) << "the restore and discard questions, answered No, and the note";
+  EXPECT_THAT(FOutput.MessageLines[0], EndsWith("Восстановить базу данных из резервной копии? Нет"));
+
+  FOutput = {};
+  EXPECT_EQ(Run({"--database", Database, "--restore-interrupted"}), TExitStatus::InterruptedRestored);
+  EXPECT_TRUE(HoldsBytes(Database, OldContents));
+  EXPECT_EQ(FilesIn(FFolder.Path()), std::vector<std::string>{"demo.fdb"});
+  EXPECT_THAT(FOutput.MessageLines, ElementsAre(EndsWith("? Да"), "База данных восстановлена из резервной копии"));
+}
+
+TEST_F(Unattended, AStopDuringAStatementPutsTheDatabaseBack) {
+  const std::string Database = testsupport::MakeDemoDatabase(FFolder);
+  const std::string Before = ReadBytes(Database);
+  const TMemoryResources LongPackage(EmbeddedDescriptor(), SChangeBlock + "--block--\r\n" + LongStatementBlock());
+  std::stop_source Stop;
+  FOutput.OnLogLine = [&](const std::string& ALine) {
+    if (ALine.find("Выполнение блока обновления 1") != std::string::npos) {
+      Stop.request_stop();  // from the window's thread, as a signal's watcher would from its own
+    }
+  };
+  EXPECT_EQ(Run({"--database", Database}, LongPackage, Stop.get_token()), TExitStatus::Stopped);
+  EXPECT_TRUE(HoldsBytes(Database, Before));
+  EXPECT_EQ(FilesIn(FFolder.Path()), std::vector<std::string>{"demo.fdb"});
+  const auto Lines = Messages();
+  EXPECT_THAT(Lines, ::testing::Contains("Обновление базы данных прервано пользователем"));
+  EXPECT_EQ(Lines.back(), SRestored);
+}
+
+}  // namespace
+}  // namespace app

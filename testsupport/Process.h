@@ -14,4 +14,23 @@ namespace testsupport {
 [[nodiscard]] int RunProgram(const std::vector<std::string>& AArguments, const std::string& AInput,
                              const std::string& AOutput, const std::vector<std::string>& AEnvironment);
 
+// A program started with its standard input from /dev/null and its output and errors to files
+// of their own, not waited for; ended with SIGKILL and waited for if it still runs when the
+// object goes. The POSIX build's tests only.
+class TStartedProgram {
+public:
+  TStartedProgram(const std::vector<std::string>& AArguments, const std::string& AOutput, const std::string& AErrors);
+  ~TStartedProgram();
+  TStartedProgram(const TStartedProgram&) = delete;
+  TStartedProgram& operator=(const TStartedProgram&) = delete;
+
+  [[nodiscard]] bool Started() const { return FProcess > 0; }
+  void Signal(int ASignal) const;
+  // Waits for the program's end: its wait status, or -1.
+  int Wait();
+
+private:
+  int FProcess = -1;
+};
+
 }  // namespace testsupport

@@ -4,6 +4,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <string_view>
 
@@ -53,6 +55,45 @@ int RunProgram(const std::vector<std::string>& AArguments, const std::string& AI
     return -1;
   }
   return Status;
+}
+
+TStartedProgram::TStartedProgram(const std::vector<std::string>& AArguments, const std::string& AOutput,
+                                 const std::string& AErrors) {
+  std::vector<char*> Arguments;
+  for (const std::string& Argument : AArguments) {
+    Arguments.push_back(const_cast<char*>(Argument.c_str()));
+  }
+  Arguments.push_back(nullptr);
+  posix_spawn_file_actions_t Actions;
+  ::posix_spawn_file_actions_init(&Actions);
+  ::posix_spawn_file_actions_addopen(&Actions, 0, "/dev/null", O_RDONLY, 0);
+  ::posix_spawn_file_actions_addopen(&Actions, 1, AOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::posix_spawn_file_actions_addopen(&Actions, 2, AErrors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t Child = 0;
+  if (::posix_spawnp(&Child, Arguments[0], &Actions, nullptr, Arguments.data(), environ) == 0) {
+    FProcess = Child;
+  }
+  ::posix_spawn_file_actions_destroy(&Actions);
+}
+
+TStartedProgram::~TStartedProgram() {
+  if (Started()) {
+    Signal(SIGKILL);
+    (void)Wait();
+  }
+}
+
+void TStartedProgram::Signal(int ASignal) const {
+  if (Started()) {
+    ::kill(FProcess, ASignal);
+  }
+}
+
+int TStartedProgram::Wait() {
+  int Status = 0;
+  const bool Ended = Started() && ::waitpid(FProcess, &Status, 0) == FProcess;
+  FProcess = -1;
+  return Ended ? Status : -1;
 }
 
 }  // namespace testsupport

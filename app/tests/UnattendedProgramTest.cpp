@@ -1,0 +1,173 @@
+// The update without a window through the program itself: its command line, its output and exit
+// statuses, and what a kill or a stop from outside leaves.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "app/RunRecord.h"
+#include "app/tests/UpdateRunFixture.h"
+#include "testsupport/Process.h"
+
+namespace app {
+namespace {
+
+using ::testing::HasSubstr;
+using namespace testing;
+
+// What a program said and how it ended.
+struct TProgramRun {
+  int Status = -1;  // the exit status, or -1 when it did not exit by itself
+  std::string Output;
+  std::string Errors;
+};
+
+class UnattendedProgram : public ::testing::Test {
+protected:
+  // Runs AProgram with AArguments to its end.
+  TProgramRun Run(const std::string& AProgram, std::vector<std::string> AArguments) {
+    AArguments.insert(AArguments.begin(), AProgram);
+    testsupport::TStartedProgram Program(AArguments, OutputFile(), ErrorFile());
+    EXPECT_TRUE(Program.Started());
+    return Ended(Program.Wait());
+  }
+
+  TProgramRun Ended(int AWaitStatus) const {
+    return {WIFEXITED(AWaitStatus) ? WEXITSTATUS(AWaitStatus) : -1, ReadBytes(OutputFile()), ReadBytes(ErrorFile())};
+  }
+
+  std::string OutputFile() const { return FOutputs.File("output.txt"); }
+  std::string ErrorFile() const { return FOutputs.File("errors.txt"); }
+
+  testsupport::TTempFolder FFolder;   // the databases, alone
+  testsupport::TTempFolder FOutputs;  // what the programs print
+};
+
+struct TCommandLineCase {
+  const char* Name;
+  std::vector<std::string> Arguments;
+  int Status;
+  const char* Output;  // a part of what it prints on standard output
+  const char* Errors;  // and on standard error
+};
+
+const TCommandLineCase CommandLineCases[] = {
+    {"Help", {"--help"}, 0, "8  база данных восстановлена из резервной копии прерванного обновления", ""},
+    {"WindowsHelp", {"/?"}, 0, "--restore-interrupted", ""},
+    {"Version", {"--version"}, 0, "dbupdate " DBUPDATE_VERSION "\nПакет обновления", ""},
+    {"UnknownOption", {"--database", "x.fdb", "--bogus"}, 2, "", "dbupdate: неизвестный параметр: --bogus\nИспользование: dbupdate --database"},
+    {"MissingValue", {"--database"}, 2, "", "не указано значение параметра --database"},
+    {"TwoDatabases", {"--database=a.fdb", "--database", "b.fdb"}, 2, "", "база данных указана дважды"},
+    {"NoDatabase", {"--keep-backup"}, 2, "", "не указана база данных"},
+    {"BothAnswers", {"--database", "x.fdb", "--delete-backup", "--keep-backup"}, 2, "", "исключают друг друга"},
+    {"UnwritableLog", {"--database", "x.fdb", "--log", "/nonexistent/folder/run.log"}, 2, "", "не удалось открыть файл журнала"},
+};
+
+class UnattendedCommandLine : public UnattendedProgram, public ::testing::WithParamInterface<TCommandLineCase> {};
+
+TEST_P(UnattendedCommandLine, AnswersWithItsOutputAndStatus) {
+  const TCommandLineCase& Case = GetParam();
+  const TProgramRun Result = Run(DBUPDATE_PROGRAM, Case.Arguments);
+  EXPECT_EQ(Result.Status, Case.Status);
+  EXPECT_THAT(Result.Output, HasSubstr(Case.Output));
+  EXPECT_THAT(Result.Errors, HasSubstr(Case.Errors));
+  if (Case.Status != 0) {
+    EXPECT_EQ(Result.Output, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnattendedCommandLine, ::testing::ValuesIn(CommandLineCases),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+std::vector<std::string> LinesOf(const std::string& AText) {
+  std::vector<std::string> Lines;
+  std::istringstream Stream(AText);
+  for (std::string Line; std::getline(Stream, Line);) {
+    Lines.push_back(Line);
+  }
+  return Lines;
+}
+
+TEST_F(UnattendedProgram, UpdatesPrintingTheLogAndAddingItToTheLogFile) {
+  if (!testsupport::EmbedsUpdate121()) {
+    GTEST_SKIP() << testsupport::SAboutUpdate121;
+  }
+  const std::string Database = testsupport::MakeDemoDatabase(FFolder);
+  const std::string Log = FOutputs.File("run.log");
+  std::ofstream(Log) << "an earlier line\n";
+
+  const TProgramRun Result = Run(DBUPDATE_PROGRAM, {"--database", Database, "--log", Log, "--delete-backup"});
+
+  EXPECT_EQ(Result.Status, 0) << Result.Errors;
+  EXPECT_THAT(ProjectColumns(Database), ::testing::Contains("ICONID"));
+  EXPECT_EQ(FilesIn(FFolder.Path()), std::vector<std::string>{"demo.fdb"});
+  const auto Lines = LinesOf(Result.Output);
+  ASSERT_GE(Lines.size(), 4U);
+  const std::regex Stamped(R"(\[[^\]]+\] .+;)");
+  for (const std::string& Line : Lines) {
+    EXPECT_TRUE(std::regex_match(Line, Stamped)) << Line;
+  }
+  EXPECT_THAT(Lines.back(), HasSubstr(messages::SBackupDeleted));
+  EXPECT_EQ(ReadBytes(Log), "an earlier line\n" + Result.Output);
+  EXPECT_EQ(Result.Errors, "Удалить резервную копию базы данных? Да\n");
+}
+
+// The child's second block runs for minutes: it is under way once its line is out.
+constexpr const char* SLongBlockRunning = "Выполнение блока обновления 1;";
+
+TEST_F(UnattendedProgram, AStopFromOutsidePutsTheDatabaseBack) {
+  for (const int Signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(Signal));
+    const std::string Database = testsupport::MakeDemoDatabase(FFolder);
+    const std::string Before = ReadBytes(Database);
+    testsupport::TStartedProgram Child({UNATTENDED_CHILD, "--database", Database}, OutputFile(), ErrorFile());
+    ASSERT_TRUE(WaitForText(OutputFile(), SLongBlockRunning));
+    Child.Signal(Signal);
+    const TProgramRun Result = Ended(Child.Wait());
+    EXPECT_EQ(Result.Status, 7) << Result.Errors;
+    EXPECT_TRUE(HoldsBytes(Database, Before));
+    EXPECT_EQ(FilesIn(FFolder.Path()), std::vector<std::string>{"demo.fdb"});
+    EXPECT_THAT(Result.Output, HasSubstr("Обновление базы данных прервано пользователем"));
+    std::filesystem::remove(Database);
+  }
+}
+
+TEST_F(UnattendedProgram, AKilledRunWaitsForItsRestoreAndTheWizardFindsNothingAfterIt) {
+  const std::string Database = testsupport::MakeDemoDatabase(FFolder);
+  const std::string Before = ReadBytes(Database);
+  {
+    testsupport::TStartedProgram Child({UNATTENDED_CHILD, "--database", Database}, OutputFile(), ErrorFile());
+    ASSERT_TRUE(WaitForText(OutputFile(), SLongBlockRunning));
+    Child.Signal(SIGKILL);
+    EXPECT_EQ(Ended(Child.Wait()).Status, -1);
+  }
+  ASSERT_TRUE(std::filesystem::exists(RunRecordFile(Database)));
+  const std::string Killed = ReadBytes(Database);
+
+  const TProgramRun Pending = Run(DBUPDATE_PROGRAM, {"--database", Database, "--delete-backup"});
+  EXPECT_EQ(Pending.Status, 6) << Pending.Errors;
+  EXPECT_TRUE(HoldsBytes(Database, Killed)) << "nothing touched";
+  EXPECT_EQ(FilesIn(FFolder.Path()).size(), 3U) << "the database, its backup and the record";
+
+  const TProgramRun Restored = Run(DBUPDATE_PROGRAM, {"--database", Database, "--restore-interrupted"});
+  EXPECT_EQ(Restored.Status, 8) << Restored.Errors;
+  EXPECT_TRUE(HoldsBytes(Database, Before));
+  EXPECT_EQ(FilesIn(FFolder.Path()), std::vector<std::string>{"demo.fdb"});
+
+  // The window's wizard on the same file offers nothing.
+  TFakeScreen Screen;
+  TfrmMain Wizard(Screen, {package::EmbeddedResources(), testsupport::ClientLibrary(), {}, "/usr/bin/dbupdate"});
+  Wizard.FormCreate();
+  Screen.DialogAnswers = {Database};
+  Wizard.Next_ButtonClick();
+  Wizard.SelectDB_ButtonEditPropertiesButtonClick(0);
+  EXPECT_TRUE(Screen.Boxes.empty());
+  EXPECT_TRUE(Screen.NextEnabled);
+}
+
+}  // namespace
+}  // namespace app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,8 @@ namespace testsupport {
 [[nodiscard]] int RunProgram(const std::vector<std::string>& AArguments, const std::string& AInput,
                              const std::string& AOutput, const std::vector<std::string>& AEnvironment);
 
-// A program started with its standard input from /dev/null and its output and errors to files
-// of their own, not waited for; ended with SIGKILL and waited for if it still runs when the
-// object goes. The POSIX build's tests only.
+// A program started with its standard input from nothing and its output and errors to files of
+// their own, not waited for; killed and waited for if it still runs when the object goes.
 class TStartedProgram {
 public:
   TStartedProgram(const std::vector<std::string>& AArguments, const std::string& AOutput, const std::string& AErrors);
@@ -24,13 +24,22 @@ public:
   TStartedProgram(const TStartedProgram&) = delete;
   TStartedProgram& operator=(const TStartedProgram&) = delete;
 
-  [[nodiscard]] bool Started() const { return FProcess > 0; }
+  [[nodiscard]] bool Started() const;
+#ifndef _WIN32
   void Signal(int ASignal) const;
-  // Waits for the program's end: its wait status, or -1.
+#endif
+  // Ends the program at once, as SIGKILL or TerminateProcess do.
+  void Kill() const;
+  // Waits for the program's end: its exit status, or -1 when it did not exit by itself (POSIX:
+  // a signal ended it) or could not be waited for.
   int Wait();
 
 private:
-  int FProcess = -1;
+  struct TProcess;
+  std::unique_ptr<TProcess> FProcess;
 };
+
+// A file beside the running test program, AName relative to its folder ("/" separates).
+[[nodiscard]] std::string FileBesideTestProgram(const std::string& AName);
 
 }  // namespace testsupport

@@ -2,9 +2,9 @@
 // statuses, and what a kill or a stop from outside leaves.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -19,6 +19,21 @@ namespace {
 using ::testing::HasSubstr;
 using namespace testing;
 
+#ifdef _WIN32
+const std::string ProgramName = "dbupdate.exe";
+const std::string LineEnd = "\r\n";
+#else
+const std::string ProgramName = "dbupdate";
+const std::string LineEnd = "\n";
+#endif
+
+std::string ProgramFile() { return testsupport::FileBesideTestProgram("../bin/" + ProgramName); }
+#ifdef _WIN32
+std::string ChildFile() { return testsupport::FileBesideTestProgram("unattended_child.exe"); }
+#else
+std::string ChildFile() { return testsupport::FileBesideTestProgram("unattended_child"); }
+#endif
+
 // What a program said and how it ended.
 struct TProgramRun {
   int Status = -1;  // the exit status, or -1 when it did not exit by itself
@@ -28,17 +43,15 @@ struct TProgramRun {
 
 class UnattendedProgram : public ::testing::Test {
 protected:
-  // Runs AProgram with AArguments to its end.
-  TProgramRun Run(const std::string& AProgram, std::vector<std::string> AArguments) {
-    AArguments.insert(AArguments.begin(), AProgram);
+  // Runs the program with AArguments to its end.
+  TProgramRun Run(std::vector<std::string> AArguments) {
+    AArguments.insert(AArguments.begin(), ProgramFile());
     testsupport::TStartedProgram Program(AArguments, OutputFile(), ErrorFile());
     EXPECT_TRUE(Program.Started());
     return Ended(Program.Wait());
   }
 
-  TProgramRun Ended(int AWaitStatus) const {
-    return {WIFEXITED(AWaitStatus) ? WEXITSTATUS(AWaitStatus) : -1, ReadBytes(OutputFile()), ReadBytes(ErrorFile())};
-  }
+  TProgramRun Ended(int AStatus) const { return {AStatus, ReadBytes(OutputFile()), ReadBytes(ErrorFile())}; }
 
   std::string OutputFile() const { return FOutputs.File("output.txt"); }
   std::string ErrorFile() const { return FOutputs.File("errors.txt"); }
@@ -51,15 +64,16 @@ struct TCommandLineCase {
   const char* Name;
   std::vector<std::string> Arguments;
   int Status;
-  const char* Output;  // a part of what it prints on standard output
-  const char* Errors;  // and on standard error
+  std::string Output;  // a part of what it prints on standard output
+  std::string Errors;  // and on standard error
 };
 
 const TCommandLineCase CommandLineCases[] = {
     {"Help", {"--help"}, 0, "8  база данных восстановлена из резервной копии прерванного обновления", ""},
     {"WindowsHelp", {"/?"}, 0, "--restore-interrupted", ""},
-    {"Version", {"--version"}, 0, "dbupdate " DBUPDATE_VERSION "\nПакет обновления", ""},
-    {"UnknownOption", {"--database", "x.fdb", "--bogus"}, 2, "", "dbupdate: неизвестный параметр: --bogus\nИспользование: dbupdate --database"},
+    {"Version", {"--version"}, 0, ProgramName + " " DBUPDATE_VERSION + LineEnd + "Пакет обновления", ""},
+    {"UnknownOption", {"--database", "x.fdb", "--bogus"}, 2, "",
+     ProgramName + ": неизвестный параметр: --bogus" + LineEnd + "Использование: " + ProgramName + " --database"},
     {"MissingValue", {"--database"}, 2, "", "не указано значение параметра --database"},
     {"TwoDatabases", {"--database=a.fdb", "--database", "b.fdb"}, 2, "", "база данных указана дважды"},
     {"NoDatabase", {"--keep-backup"}, 2, "", "не указана база данных"},
@@ -71,7 +85,7 @@ class UnattendedCommandLine : public UnattendedProgram, public ::testing::WithPa
 
 TEST_P(UnattendedCommandLine, AnswersWithItsOutputAndStatus) {
   const TCommandLineCase& Case = GetParam();
-  const TProgramRun Result = Run(DBUPDATE_PROGRAM, Case.Arguments);
+  const TProgramRun Result = Run(Case.Arguments);
   EXPECT_EQ(Result.Status, Case.Status);
   EXPECT_THAT(Result.Output, HasSubstr(Case.Output));
   EXPECT_THAT(Result.Errors, HasSubstr(Case.Errors));
@@ -87,6 +101,9 @@ std::vector<std::string> LinesOf(const std::string& AText) {
   std::vector<std::string> Lines;
   std::istringstream Stream(AText);
   for (std::string Line; std::getline(Stream, Line);) {
+    if (Line.ends_with('\r')) {
+      Line.pop_back();
+    }
     Lines.push_back(Line);
   }
   return Lines;
@@ -98,9 +115,9 @@ TEST_F(UnattendedProgram, UpdatesPrintingTheLogAndAddingItToTheLogFile) {
   }
   const std::string Database = testsupport::MakeDemoDatabase(FFolder);
   const std::string Log = FOutputs.File("run.log");
-  std::ofstream(Log) << "an earlier line\n";
+  std::ofstream(Log, std::ios::binary) << "an earlier line\n";
 
-  const TProgramRun Result = Run(DBUPDATE_PROGRAM, {"--database", Database, "--log", Log, "--delete-backup"});
+  const TProgramRun Result = Run({"--database", Database, "--log", Log, "--delete-backup"});
 
   EXPECT_EQ(Result.Status, 0) << Result.Errors;
   EXPECT_THAT(ProjectColumns(Database), ::testing::Contains("ICONID"));
@@ -113,18 +130,19 @@ TEST_F(UnattendedProgram, UpdatesPrintingTheLogAndAddingItToTheLogFile) {
   }
   EXPECT_THAT(Lines.back(), HasSubstr(messages::SBackupDeleted));
   EXPECT_EQ(ReadBytes(Log), "an earlier line\n" + Result.Output);
-  EXPECT_EQ(Result.Errors, "Удалить резервную копию базы данных? Да\n");
+  EXPECT_EQ(Result.Errors, "Удалить резервную копию базы данных? Да" + LineEnd);
 }
 
 // The child's second block runs for minutes: it is under way once its line is out.
 constexpr const char* SLongBlockRunning = "Выполнение блока обновления 1;";
 
+#ifndef _WIN32
 TEST_F(UnattendedProgram, AStopFromOutsidePutsTheDatabaseBack) {
   for (const int Signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(strsignal(Signal));
     const std::string Database = testsupport::MakeDemoDatabase(FFolder);
     const std::string Before = ReadBytes(Database);
-    testsupport::TStartedProgram Child({UNATTENDED_CHILD, "--database", Database}, OutputFile(), ErrorFile());
+    testsupport::TStartedProgram Child({ChildFile(), "--database", Database}, OutputFile(), ErrorFile());
     ASSERT_TRUE(WaitForText(OutputFile(), SLongBlockRunning));
     Child.Signal(Signal);
     const TProgramRun Result = Ended(Child.Wait());
@@ -135,25 +153,26 @@ TEST_F(UnattendedProgram, AStopFromOutsidePutsTheDatabaseBack) {
     std::filesystem::remove(Database);
   }
 }
+#endif
 
 TEST_F(UnattendedProgram, AKilledRunWaitsForItsRestoreAndTheWizardFindsNothingAfterIt) {
   const std::string Database = testsupport::MakeDemoDatabase(FFolder);
   const std::string Before = ReadBytes(Database);
   {
-    testsupport::TStartedProgram Child({UNATTENDED_CHILD, "--database", Database}, OutputFile(), ErrorFile());
+    testsupport::TStartedProgram Child({ChildFile(), "--database", Database}, OutputFile(), ErrorFile());
     ASSERT_TRUE(WaitForText(OutputFile(), SLongBlockRunning));
-    Child.Signal(SIGKILL);
+    Child.Kill();
     EXPECT_EQ(Ended(Child.Wait()).Status, -1);
   }
   ASSERT_TRUE(std::filesystem::exists(RunRecordFile(Database)));
   const std::string Killed = ReadBytes(Database);
 
-  const TProgramRun Pending = Run(DBUPDATE_PROGRAM, {"--database", Database, "--delete-backup"});
+  const TProgramRun Pending = Run({"--database", Database, "--delete-backup"});
   EXPECT_EQ(Pending.Status, 6) << Pending.Errors;
   EXPECT_TRUE(HoldsBytes(Database, Killed)) << "nothing touched";
   EXPECT_EQ(FilesIn(FFolder.Path()).size(), 3U) << "the database, its backup and the record";
 
-  const TProgramRun Restored = Run(DBUPDATE_PROGRAM, {"--database", Database, "--restore-interrupted"});
+  const TProgramRun Restored = Run({"--database", Database, "--restore-interrupted"});
   EXPECT_EQ(Restored.Status, 8) << Restored.Errors;
   EXPECT_TRUE(HoldsBytes(Database, Before));
   EXPECT_EQ(FilesIn(FFolder.Path()), std::vector<std::string>{"demo.fdb"});

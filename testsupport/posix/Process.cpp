@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -57,8 +58,13 @@ int RunProgram(const std::vector<std::string>& AArguments, const std::string& AI
   return Status;
 }
 
+struct TStartedProgram::TProcess {
+  pid_t Id = -1;
+};
+
 TStartedProgram::TStartedProgram(const std::vector<std::string>& AArguments, const std::string& AOutput,
-                                 const std::string& AErrors) {
+                                 const std::string& AErrors)
+    : FProcess(std::make_unique<TProcess>()) {
   std::vector<char*> Arguments;
   for (const std::string& Argument : AArguments) {
     Arguments.push_back(const_cast<char*>(Argument.c_str()));
@@ -71,29 +77,40 @@ TStartedProgram::TStartedProgram(const std::vector<std::string>& AArguments, con
   ::posix_spawn_file_actions_addopen(&Actions, 2, AErrors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t Child = 0;
   if (::posix_spawnp(&Child, Arguments[0], &Actions, nullptr, Arguments.data(), environ) == 0) {
-    FProcess = Child;
+    FProcess->Id = Child;
   }
   ::posix_spawn_file_actions_destroy(&Actions);
 }
 
 TStartedProgram::~TStartedProgram() {
   if (Started()) {
-    Signal(SIGKILL);
+    Kill();
     (void)Wait();
   }
 }
 
+bool TStartedProgram::Started() const { return FProcess->Id > 0; }
+
 void TStartedProgram::Signal(int ASignal) const {
   if (Started()) {
-    ::kill(FProcess, ASignal);
+    ::kill(FProcess->Id, ASignal);
   }
 }
 
+void TStartedProgram::Kill() const { Signal(SIGKILL); }
+
 int TStartedProgram::Wait() {
   int Status = 0;
-  const bool Ended = Started() && ::waitpid(FProcess, &Status, 0) == FProcess;
-  FProcess = -1;
-  return Ended ? Status : -1;
+  const bool Ended = Started() && ::waitpid(FProcess->Id, &Status, 0) == FProcess->Id;
+  FProcess->Id = -1;
+  return Ended && WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+}
+
+std::string FileBesideTestProgram(const std::string& AName) {
+  std::string Program(4096, '\0');
+  const ssize_t Length = ::readlink("/proc/self/exe", Program.data(), Program.size());
+  Program.resize(Length > 0 ? static_cast<std::size_t>(Length) : 0);
+  return Program.substr(0, Program.rfind('/') + 1) + AName;
 }
 
 }  // namespace testsupport

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -43,6 +44,15 @@ struct TProgramRun {
 
 class UnattendedProgram : public ::testing::Test {
 protected:
+#ifdef _WIN32
+  // The program finds the database client where the tests find theirs: beside them.
+  static void SetUpTestSuite() {
+    const std::string Tests = testsupport::FileBesideTestProgram("");
+    const char* Path = std::getenv("PATH");
+    _putenv_s("PATH", (Tests + ";" + (Path != nullptr ? Path : "")).c_str());
+  }
+#endif
+
   // Runs the program with AArguments to its end.
   TProgramRun Run(std::vector<std::string> AArguments) {
     AArguments.insert(AArguments.begin(), ProgramFile());

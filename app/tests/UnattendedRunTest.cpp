@@ -56,15 +56,7 @@ protected:
   }
 
   // The log's lines without their time stamps, each checked for the stamp of the run's moment.
-  std::vector<std::string> Messages() const {
-    const std::string Stamp = "[" + FormatLogTimeStamp(RunMoment, TLocaleTimeSettings{}) + "] ";
-    std::vector<std::string> Result;
-    for (const std::string& Line : FOutput.LogLines) {
-      EXPECT_TRUE(Line.starts_with(Stamp) && Line.ends_with(";")) << Line;
-      Result.push_back(Line.substr(Stamp.size(), Line.size() - Stamp.size() - 1));
-    }
-    return Result;
-  }
+  std::vector<std::string> Messages() const { return MessagesOf(FOutput.LogLines, RunMoment, TLocaleTimeSettings{}); }
 
   testsupport::TTempFolder FFolder;
   TRecordedOutput FOutput;

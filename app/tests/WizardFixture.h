@@ -14,6 +14,22 @@
 
 namespace app::testing {
 
+// Log lines without their time stamps, each line checked for the stamp of AMoment in ASettings
+// and for the final semicolon.
+[[nodiscard]] inline std::vector<std::string> MessagesOf(const std::vector<std::string>& ALines,
+                                                         const platform::TLocalDateTime& AMoment,
+                                                         const TLocaleTimeSettings& ASettings) {
+  std::string Stamp(1, '[');
+  Stamp += FormatLogTimeStamp(AMoment, ASettings);
+  Stamp += "] ";
+  std::vector<std::string> Result;
+  for (const std::string& Line : ALines) {
+    EXPECT_TRUE(Line.starts_with(Stamp) && Line.ends_with(";")) << Line;
+    Result.push_back(Line.substr(Stamp.size(), Line.size() - Stamp.size() - 1));
+  }
+  return Result;
+}
+
 // A started wizard with the embedded package on a fake screen, and a temporary folder for
 // the databases it is pointed at.
 class TWizardFixture : public ::testing::Test {
@@ -50,15 +66,7 @@ protected:
   // The logged messages, each line checked for the time stamp of its moment in the screen's
   // regional settings and for the final semicolon.
   [[nodiscard]] std::vector<std::string> Messages() const {
-    std::string Stamp(1, '[');
-    Stamp += FormatLogTimeStamp(FClock(), FScreen.TimeSettings);
-    Stamp += "] ";
-    std::vector<std::string> Result;
-    for (const std::string& Line : FScreen.Log) {
-      EXPECT_TRUE(Line.starts_with(Stamp) && Line.ends_with(";")) << Line;
-      Result.push_back(Line.substr(Stamp.size(), Line.size() - Stamp.size() - 1));
-    }
-    return Result;
+    return MessagesOf(FScreen.Log, FClock(), FScreen.TimeSettings);
   }
 
   testsupport::TTempFolder FFolder;

@@ -1,5 +1,16 @@
+#include "app/UnattendedRun.h"
+#include "app/win/LocaleSettings.h"
 #include "app/win/ufrmMainWindow.h"
 #include "package/EmbeddedResources.h"
+#include "platform/win/ProgramFile.h"
 
-// The command line and the executable's path come from Windows itself, in UTF-16.
-int main() { return app::RunProgram(package::EmbeddedResources()); }
+// The command line and the executable's path come from Windows itself, in UTF-16. The window,
+// unless the command line asks for the update without one.
+int main() {
+  const app::TCommandLine CommandLine = app::ParseCommandLine(platform::win::CommandLineArguments());
+  if (CommandLine.FKind == app::TCommandKind::Wizard) {
+    return app::RunProgram(package::EmbeddedResources());
+  }
+  return app::RunCommandLine(CommandLine, {package::EmbeddedResources(), platform::win::ExecutablePath(),
+                                           app::win::ReadUserTimeSettings});
+}

@@ -22,6 +22,18 @@ void WriteAll(HANDLE AHandle, std::string_view AText) {
   }
 }
 
+// ALine's own line breaks and its end as Windows writes them.
+std::string WithLineEnds(std::string_view ALine) {
+  std::string Text;
+  for (const char Char : ALine) {
+    if (Char == '\n' && !Text.ends_with('\r')) {
+      Text += '\r';
+    }
+    Text += Char;
+  }
+  return Text.append(LineEnd);
+}
+
 // One of the standard streams: the console's own, where it is one, else whatever file or pipe
 // it was redirected to.
 class TStream {
@@ -39,8 +51,7 @@ public:
     if (!Usable()) {
       return;
     }
-    std::string Line(ALine);
-    Line += LineEnd;
+    const std::string Line = WithLineEnds(ALine);
     if (!FConsole) {
       WriteAll(FHandle, Line);
       return;
@@ -113,9 +124,7 @@ bool TLineFile::IsOpen() const { return FHandle->File != INVALID_HANDLE_VALUE; }
 
 void TLineFile::WriteLine(std::string_view ALine) {
   if (IsOpen()) {
-    std::string Line(ALine);
-    Line += LineEnd;
-    WriteAll(FHandle->File, Line);
+    WriteAll(FHandle->File, WithLineEnds(ALine));
   }
 }
 

@@ -13,6 +13,19 @@
 extern char** environ;
 
 namespace testsupport {
+namespace {
+
+// AArguments as exec takes them: pointers into the strings, ended by a null pointer.
+std::vector<char*> ArgumentVector(const std::vector<std::string>& AArguments) {
+  std::vector<char*> Arguments;
+  for (const std::string& Argument : AArguments) {
+    Arguments.push_back(const_cast<char*>(Argument.c_str()));
+  }
+  Arguments.push_back(nullptr);
+  return Arguments;
+}
+
+}  // namespace
 
 int RunProgram(const std::vector<std::string>& AArguments, const std::string& AInput, const std::string& AOutput) {
   return RunProgram(AArguments, AInput, AOutput, {});
@@ -35,11 +48,7 @@ int RunProgram(const std::vector<std::string>& AArguments, const std::string& AI
     }
   }
   Environment.push_back(nullptr);
-  std::vector<char*> Arguments;
-  for (const std::string& Argument : AArguments) {
-    Arguments.push_back(const_cast<char*>(Argument.c_str()));
-  }
-  Arguments.push_back(nullptr);
+  std::vector<char*> Arguments = ArgumentVector(AArguments);
   posix_spawn_file_actions_t Actions;
   ::posix_spawn_file_actions_init(&Actions);
   ::posix_spawn_file_actions_addopen(&Actions, 0, AInput.c_str(), O_RDONLY, 0);
@@ -65,11 +74,7 @@ struct TStartedProgram::TProcess {
 TStartedProgram::TStartedProgram(const std::vector<std::string>& AArguments, const std::string& AOutput,
                                  const std::string& AErrors)
     : FProcess(std::make_unique<TProcess>()) {
-  std::vector<char*> Arguments;
-  for (const std::string& Argument : AArguments) {
-    Arguments.push_back(const_cast<char*>(Argument.c_str()));
-  }
-  Arguments.push_back(nullptr);
+  std::vector<char*> Arguments = ArgumentVector(AArguments);
   posix_spawn_file_actions_t Actions;
   ::posix_spawn_file_actions_init(&Actions);
   ::posix_spawn_file_actions_addopen(&Actions, 0, "/dev/null", O_RDONLY, 0);

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -27,12 +28,9 @@
 #include <cstdint>
 
 #include "app/ApplicationErrors.h"
+#include "app/qt/EmbeddedPicture.h"
 #include "app/qt/LocaleSettings.h"
 #include "platform/Exception.h"
-
-// The window's pictures live in a static library, whose resources are not registered by
-// themselves.
-static void InitWindowResources() { Q_INIT_RESOURCE(resources); }
 
 namespace app {
 namespace {
@@ -46,11 +44,17 @@ QString ToQString(const std::string& AText) { return QString::fromUtf8(AText.dat
 
 std::string ToStdString(const QString& AText) { return AText.toUtf8().toStdString(); }
 
+// The program's own pixels, wrapped rather than decoded.
+QPixmap ToPixmap(const TEmbeddedPicture& APicture) {
+  const qsizetype BytesPerLine = APicture.Width * qsizetype{sizeof(std::uint32_t)};
+  return QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(APicture.Pixels.data()), APicture.Width,
+                                   APicture.Height, BytesPerLine, QImage::Format_RGB32));
+}
+
 }  // namespace
 
 TfrmMainWindow::TfrmMainWindow(TWizardEnvironment AEnvironment)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
-  InitWindowResources();
   setObjectName("frmMain");
   setWindowTitle(QStringLiteral("Мастер обновления базы данных"));
   setFont(QFont(QStringLiteral("Tahoma"), 8));
@@ -84,7 +88,7 @@ void TfrmMainWindow::CreateControls() {
   UpdateLogo_Image = new QLabel(this);
   UpdateLogo_Image->setObjectName("UpdateLogo_Image");
   UpdateLogo_Image->setGeometry(0, 0, 177, 337);
-  UpdateLogo_Image->setPixmap(QPixmap(QStringLiteral(":/logo.jpg")));
+  UpdateLogo_Image->setPixmap(ToPixmap(LogoPicture()));
 
   UpdatePages_Notebook = new QStackedWidget(this);
   UpdatePages_Notebook->setObjectName("UpdatePages_Notebook");

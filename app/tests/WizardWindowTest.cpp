@@ -259,6 +259,9 @@ private slots:
     QCOMPARE(Find<QLabel>(*Window, "UpdateLog_Label")->text(), QStringLiteral("Обновление базы данных"));
     QVERIFY(Find<QPlainTextEdit>(*Window, "UpdateLog_Memo")->isReadOnly());
     QVERIFY(!Find<QLabel>(*Window, "UpdateLogo_Image")->pixmap().isNull());
+    // The logo the program carries decoded is logo.jpg pixel for pixel.
+    QCOMPARE(Find<QLabel>(*Window, "UpdateLogo_Image")->pixmap().toImage(),
+             QImage(QStringLiteral(DBUPDATE_LOGO_FILE)).convertToFormat(QImage::Format_RGB32));
     auto* Pages = Find<QStackedWidget>(*Window, "UpdatePages_Notebook");
     QCOMPARE(Pages->count(), 3);
     QCOMPARE(Pages->currentWidget()->objectName(), QStringLiteral("INFO"));

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -572,6 +573,33 @@ private slots:
   }
 
   // The log follows a change of the regional settings from the next line on.
+  // After each line the log shows the last line from its start, unless the user has moved the
+  // view sideways: then it stays where the user put it, still going down to the last line.
+  void LogShowsTheLastLineFromItsStartOrWhereTheUserScrolled() {
+    auto Window = CreateWindow();
+    Window->show();
+    Window->SetActivePage(UpdatePage);
+    auto* Log = Find<QPlainTextEdit>(*Window, "UpdateLog_Memo");
+    const auto Append = [&](const std::string& ALine) {
+      Window->AppendLogLine(ALine);
+      QCoreApplication::processEvents();
+    };
+    for (int Line = 1; Line <= 40; ++Line) {
+      Append("[05.07.2014 8:03:09] Строка " + std::to_string(Line) + ";");
+    }
+    Append("[05.07.2014 8:03:09] Подключение к базе данных " + std::string(300, 'x') + ";");
+    Append("[05.07.2014 8:03:09] Выполнение блока обновления 3;");
+    QVERIFY(Log->horizontalScrollBar()->maximum() > 0);
+    QCOMPARE(Log->horizontalScrollBar()->value(), 0);
+    QCOMPARE(Log->verticalScrollBar()->value(), Log->verticalScrollBar()->maximum());
+
+    Log->horizontalScrollBar()->setValue(Log->horizontalScrollBar()->maximum() / 2);  // as the user drags it
+    const int Chosen = Log->horizontalScrollBar()->value();
+    Append("[05.07.2014 8:03:09] Выполнение блока обновления 4;");
+    QCOMPARE(Log->horizontalScrollBar()->value(), Chosen);
+    QCOMPARE(Log->verticalScrollBar()->value(), Log->verticalScrollBar()->maximum());
+  }
+
   void LocaleChangeIsReadAgain() {
     auto Window = CreateWindow(nullptr, [] { return platform::TLocalDateTime{2014, 7, 5, 20, 3, 9, 0}; });
     auto* Log = Find<QPlainTextEdit>(*Window, "UpdateLog_Memo");

@@ -25,31 +25,63 @@ std::pair<const BYTE*, DWORD> FindResourceBytes(int AResourceId) {
   return {static_cast<const BYTE*>(Bytes), Bytes == nullptr ? 0 : SizeofResource(Module, Info)};
 }
 
+UINT ScaledToDpi(UINT ASize, int APixelsPerInch) {
+  return static_cast<UINT>(MulDiv(static_cast<int>(ASize), APixelsPerInch, 96));
+}
+
+// The first frame of the picture, scaled to APixelsPerInch unless it is 96 (then its own pixels),
+// in 24-bit BGR; none when it cannot be read.
+TComPtr<IWICFormatConverter> DecodeFor(IWICImagingFactory& AFactory, const BYTE* ABytes, DWORD ASize,
+                                       int APixelsPerInch) {
+  TComPtr<IWICStream> Stream;
+  TComPtr<IWICBitmapDecoder> Decoder;
+  TComPtr<IWICBitmapFrameDecode> Frame;
+  TComPtr<IWICBitmapScaler> Scaler;
+  TComPtr<IWICFormatConverter> Converter;
+  UINT Width = 0;
+  UINT Height = 0;
+  // The stream only reads the bytes it is given, for all its non-const parameter.
+  if (FAILED(AFactory.CreateStream(Stream.Put())) ||
+      FAILED(Stream->InitializeFromMemory(const_cast<BYTE*>(ABytes), ASize)) ||
+      FAILED(AFactory.CreateDecoderFromStream(Stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand,
+                                              Decoder.Put())) ||
+      FAILED(Decoder->GetFrame(0, Frame.Put())) || FAILED(Frame->GetSize(&Width, &Height))) {
+    return {};
+  }
+  IWICBitmapSource* Source = Frame.Get();
+  const UINT ScaledWidth = ScaledToDpi(Width, APixelsPerInch);
+  const UINT ScaledHeight = ScaledToDpi(Height, APixelsPerInch);
+  if (ScaledWidth != Width || ScaledHeight != Height) {
+    if (FAILED(AFactory.CreateBitmapScaler(Scaler.Put())) ||
+        FAILED(Scaler->Initialize(Frame.Get(), ScaledWidth, ScaledHeight, WICBitmapInterpolationModeFant))) {
+      return {};
+    }
+    Source = Scaler.Get();
+  }
+  if (FAILED(AFactory.CreateFormatConverter(Converter.Put())) ||
+      FAILED(Converter->Initialize(Source, GUID_WICPixelFormat24bppBGR, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                   WICBitmapPaletteTypeCustom))) {
+    return {};
+  }
+  return Converter;
+}
+
 }  // namespace
 
-TBitmap LoadResourceImage(int AResourceId) {
+TBitmap LoadResourceImage(int AResourceId, int APixelsPerInch) {
   const auto [Bytes, Size] = FindResourceBytes(AResourceId);
   if (Bytes == nullptr) {
     return nullptr;
   }
   TComPtr<IWICImagingFactory> Factory;
-  TComPtr<IWICStream> Stream;
-  TComPtr<IWICBitmapDecoder> Decoder;
-  TComPtr<IWICBitmapFrameDecode> Frame;
-  TComPtr<IWICFormatConverter> Converter;
+  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                              reinterpret_cast<void**>(Factory.Put())))) {
+    return nullptr;
+  }
+  const TComPtr<IWICFormatConverter> Converter = DecodeFor(*Factory.Get(), Bytes, Size, APixelsPerInch);
   UINT Width = 0;
   UINT Height = 0;
-  // The stream only reads the bytes it is given, for all its non-const parameter.
-  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                              reinterpret_cast<void**>(Factory.Put()))) ||
-      FAILED(Factory->CreateStream(Stream.Put())) ||
-      FAILED(Stream->InitializeFromMemory(const_cast<BYTE*>(Bytes), Size)) ||
-      FAILED(Factory->CreateDecoderFromStream(Stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand,
-                                              Decoder.Put())) ||
-      FAILED(Decoder->GetFrame(0, Frame.Put())) || FAILED(Factory->CreateFormatConverter(Converter.Put())) ||
-      FAILED(Converter->Initialize(Frame.Get(), GUID_WICPixelFormat24bppBGR, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                   WICBitmapPaletteTypeCustom)) ||
-      FAILED(Converter->GetSize(&Width, &Height)) || Width == 0 || Height == 0) {
+  if (!Converter || FAILED(Converter->GetSize(&Width, &Height)) || Width == 0 || Height == 0) {
     return nullptr;
   }
 

@@ -4,7 +4,6 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
-#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -17,6 +16,7 @@
 #include "app/win/ResourceImage.h"
 #include "app/win/WindowResources.h"
 #include "platform/Exception.h"
+#include "platform/win/ProgramFile.h"
 #include "platform/win/WideText.h"
 
 namespace app {
@@ -34,6 +34,9 @@ constexpr int ButtonEditHeight = 21;
 constexpr UINT RunTasksMessage = WM_APP + 1;
 
 constexpr const wchar_t* MainWindowClass = L"frmMain";
+// Fixed single border, the system menu and the close box only.
+constexpr DWORD WindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD WindowExStyle = WS_EX_CONTROLPARENT;
 // The notebook, its pages, the tools panel and the box with the ellipsis button: plain
 // containers that hand their children's notifications on to the window.
 constexpr const wchar_t* ContainerClass = L"dbupdate.Container";
@@ -43,12 +46,20 @@ constexpr const char* SelectDBText =
     "Выберите базу данных для обновления. Внимание! Перед началом обновления необходимо убедится в том, что "
     "никакие другие программы не подключены к базе.";
 
-struct TPlace {
-  int Left;
-  int Top;
-  int Width;
-  int Height;
-};
+// The layout is drawn for 96 pixels per inch, Windows' 100 %.
+constexpr int DesignPixelsPerInch = 96;
+
+using TPlace = TControlPlace;
+
+int ScaleToDpi(int AValue, int APixelsPerInch) { return MulDiv(AValue, APixelsPerInch, DesignPixelsPerInch); }
+
+// By its edges, so that controls that meet or overlap by a pixel at 96 DPI still do.
+TPlace ScalePlace(TPlace APlace, int APixelsPerInch) {
+  const int Left = ScaleToDpi(APlace.Left, APixelsPerInch);
+  const int Top = ScaleToDpi(APlace.Top, APixelsPerInch);
+  return {Left, Top, ScaleToDpi(APlace.Left + APlace.Width, APixelsPerInch) - Left,
+          ScaleToDpi(APlace.Top + APlace.Height, APixelsPerInch) - Top};
+}
 
 HMENU ControlMenu(TControlId AId) { return reinterpret_cast<HMENU>(static_cast<std::intptr_t>(AId)); }
 
@@ -86,11 +97,59 @@ int ScreenPixelsPerInch() {
   const HDC Screen = GetDC(nullptr);
   const int PixelsPerInch = GetDeviceCaps(Screen, LOGPIXELSY);
   ReleaseDC(nullptr, Screen);
-  return PixelsPerInch > 0 ? PixelsPerInch : 96;
+  return PixelsPerInch > 0 ? PixelsPerInch : DesignPixelsPerInch;
 }
 
-win::TFont CreateTahoma(int APoints, bool ABold) {
-  win::TFont Font(CreateFontW(-MulDiv(APoints, ScreenPixelsPerInch(), 72), 0, 0, 0, ABold ? FW_BOLD : FW_NORMAL,
+// A function of user32 that only later Windows versions have (the program runs on Windows 7
+// too); none where it is missing.
+template <typename TFunction>
+TFunction* FindUser32Function(const char* AName) {
+  const FARPROC Address = GetProcAddress(GetModuleHandleW(L"user32.dll"), AName);
+  // Through the one function type that converts to every other without a warning.
+  return reinterpret_cast<TFunction*>(reinterpret_cast<void (*)()>(Address));
+}
+
+// The window's own DPI (that of its monitor, Windows 10 1607 and later), else the system's.
+int PixelsPerInchOf(HWND AWindow) {
+  using TGetDpiForWindow = UINT WINAPI(HWND);
+  if (auto* const GetDpiForWindowOf = FindUser32Function<TGetDpiForWindow>("GetDpiForWindow")) {
+    const auto PixelsPerInch = static_cast<int>(GetDpiForWindowOf(AWindow));
+    if (PixelsPerInch > 0) {
+      return PixelsPerInch;
+    }
+  }
+  return ScreenPixelsPerInch();
+}
+
+// The window's outer size for a client area of AClient at APixelsPerInch: the frame grows with the
+// DPI on systems that scale it per monitor.
+SIZE FrameSizeFor(SIZE AClient, DWORD AStyle, DWORD AExStyle, int APixelsPerInch) {
+  RECT Frame{0, 0, AClient.cx, AClient.cy};
+  using TAdjustWindowRectExForDpi = BOOL WINAPI(RECT*, DWORD, BOOL, DWORD, UINT);
+  auto* const AdjustForDpi = FindUser32Function<TAdjustWindowRectExForDpi>("AdjustWindowRectExForDpi");
+  if (AdjustForDpi == nullptr ||
+      !AdjustForDpi(&Frame, AStyle, FALSE, AExStyle, static_cast<UINT>(APixelsPerInch))) {
+    AdjustWindowRectEx(&Frame, AStyle, FALSE, AExStyle);
+  }
+  return {Frame.right - Frame.left, Frame.bottom - Frame.top};
+}
+
+SIZE ClientSizeAt(int APixelsPerInch) {
+  return {ScaleToDpi(ClientWidth, APixelsPerInch), ScaleToDpi(ClientHeight, APixelsPerInch)};
+}
+
+// The window sized for its client area at APixelsPerInch, in the middle of the work area.
+void CentreOnWorkArea(HWND AWindow, int APixelsPerInch) {
+  const SIZE Frame = FrameSizeFor(ClientSizeAt(APixelsPerInch), WindowStyle, WindowExStyle, APixelsPerInch);
+  RECT WorkArea{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &WorkArea, 0);
+  SetWindowPos(AWindow, nullptr, WorkArea.left + (WorkArea.right - WorkArea.left - Frame.cx) / 2,
+               WorkArea.top + (WorkArea.bottom - WorkArea.top - Frame.cy) / 2, Frame.cx, Frame.cy,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+win::TFont CreateTahoma(int APoints, bool ABold, int APixelsPerInch) {
+  win::TFont Font(CreateFontW(-MulDiv(APoints, APixelsPerInch, 72), 0, 0, 0, ABold ? FW_BOLD : FW_NORMAL,
                               FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                               DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma"));
   if (!Font) {
@@ -136,6 +195,71 @@ public:
 
 private:
   int& FCount;
+};
+
+// A question answered by Yes or No only, as Windows' own MB_YESNO box is: Escape and the close
+// box (IDCANCEL, which the dialog manager sends for both) do nothing, and the close box is
+// greyed. Wine's box takes IDCANCEL as an answer whatever its buttons, which the wizard would
+// read as No; kept from it here, and a no-op where the system already ignores it.
+class TYesNoBoxGuard {
+public:
+  // Watches the boxes that the calling thread creates while the object lives.
+  TYesNoBoxGuard() : FHook(SetWindowsHookExW(WH_CBT, &CbtProcedure, nullptr, GetCurrentThreadId())) {}
+  ~TYesNoBoxGuard() {
+    if (FHook != nullptr) {
+      UnhookWindowsHookEx(FHook);
+    }
+  }
+  TYesNoBoxGuard(const TYesNoBoxGuard&) = delete;
+  TYesNoBoxGuard& operator=(const TYesNoBoxGuard&) = delete;
+
+private:
+  static constexpr UINT_PTR SubclassId = 1;
+
+  static bool IsDialog(HWND AWindow) {
+    wchar_t Class[16] = {};
+    return GetClassNameW(AWindow, Class, 16) > 0 && std::wstring_view(Class) == L"#32770";
+  }
+
+  static bool HasOnlyYesAndNo(HWND ABox) {
+    return GetDlgItem(ABox, IDYES) != nullptr && GetDlgItem(ABox, IDNO) != nullptr &&
+           GetDlgItem(ABox, IDCANCEL) == nullptr && GetDlgItem(ABox, IDOK) == nullptr;
+  }
+
+  static LRESULT CALLBACK CbtProcedure(int ACode, WPARAM AWParam, LPARAM ALParam) {
+    if (ACode == HCBT_CREATEWND && IsDialog(reinterpret_cast<HWND>(AWParam))) {
+      SetWindowSubclass(reinterpret_cast<HWND>(AWParam), &BoxProcedure, SubclassId, 0);
+    }
+    return CallNextHookEx(nullptr, ACode, AWParam, ALParam);
+  }
+
+  static LRESULT CALLBACK BoxProcedure(HWND ABox, UINT AMessage, WPARAM AWParam, LPARAM ALParam, UINT_PTR /*AId*/,
+                                       DWORD_PTR /*AData*/) {
+    switch (AMessage) {
+      case WM_INITDIALOG: {
+        const LRESULT Result = DefSubclassProc(ABox, AMessage, AWParam, ALParam);
+        if (HasOnlyYesAndNo(ABox)) {
+          EnableMenuItem(GetSystemMenu(ABox, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+        } else {
+          RemoveWindowSubclass(ABox, &BoxProcedure, SubclassId);  // a box with OK or Cancel answers Escape
+        }
+        return Result;
+      }
+      case WM_COMMAND:
+        if (LOWORD(AWParam) == IDCANCEL) {
+          return 0;
+        }
+        break;
+      case WM_NCDESTROY:
+        RemoveWindowSubclass(ABox, &BoxProcedure, SubclassId);
+        break;
+      default:
+        break;
+    }
+    return DefSubclassProc(ABox, AMessage, AWParam, ALParam);
+  }
+
+  HHOOK FHook;
 };
 
 bool IsKeyDown(int AKey) { return (static_cast<unsigned short>(GetKeyState(AKey)) & 0x8000U) != 0; }
@@ -203,14 +327,18 @@ public:
     Register(ContainerClass, &ContainerProcedure);
   }
 
+  // APlace as drawn at 96 DPI: the control stands at its scaled place, and goes there again
+  // whenever the window's DPI changes.
   static HWND CreateChild(TfrmMainWindow& AWindow, HWND AParent, const wchar_t* AClass, std::string_view AText,
                           DWORD AStyle, DWORD AExStyle, TPlace APlace, TControlId AId) {
-    const HWND Control = CreateWindowExW(AExStyle, AClass, Widen(AText).c_str(), WS_CHILD | AStyle, APlace.Left,
-                                         APlace.Top, APlace.Width, APlace.Height, AParent, ControlMenu(AId),
+    const TPlace Place = ScalePlace(APlace, AWindow.FPixelsPerInch);
+    const HWND Control = CreateWindowExW(AExStyle, AClass, Widen(AText).c_str(), WS_CHILD | AStyle, Place.Left,
+                                         Place.Top, Place.Width, Place.Height, AParent, ControlMenu(AId),
                                          GetModuleHandleW(nullptr), nullptr);
     if (Control == nullptr) {
       throw std::runtime_error("A control of the window cannot be created");
     }
+    AWindow.FDesignPlaces.push_back({Control, APlace});
     SendMessageW(Control, WM_SETFONT, reinterpret_cast<WPARAM>(AWindow.FFont.get()), FALSE);
     return Control;
   }
@@ -274,6 +402,35 @@ public:
     }
     TranslateMessage(&AMessage);
     DispatchMessageW(&AMessage);
+  }
+
+  // The log's own procedure, in front of the edit control's: notes when the user moves the view
+  // sideways (the scroll bar, a key, the wheel, a drag), so that new lines leave it there.
+  static LRESULT CALLBACK LogProcedure(HWND ALog, UINT AMessage, WPARAM AWParam, LPARAM ALParam, UINT_PTR /*AId*/,
+                                       DWORD_PTR AData) {
+    auto& Window = *reinterpret_cast<TfrmMainWindow*>(AData);
+    switch (AMessage) {
+      case WM_HSCROLL:
+        Window.FLogScrolledSideways = Window.FLogScrolledSideways || !Window.FWritingLog;
+        break;
+      case WM_KEYDOWN:
+      case WM_MOUSEWHEEL:
+      case WM_MOUSEHWHEEL:
+      case WM_MOUSEMOVE:
+      case WM_LBUTTONDOWN: {
+        // Only when the view did move: most keys and clicks leave it where it is.
+        const int Before = GetScrollPos(ALog, SB_HORZ);
+        const LRESULT Result = DefSubclassProc(ALog, AMessage, AWParam, ALParam);
+        Window.FLogScrolledSideways = Window.FLogScrolledSideways || GetScrollPos(ALog, SB_HORZ) != Before;
+        return Result;
+      }
+      case WM_NCDESTROY:
+        RemoveWindowSubclass(ALog, &LogProcedure, 0);
+        break;
+      default:
+        break;
+    }
+    return DefSubclassProc(ALog, AMessage, AWParam, ALParam);
   }
 
   static void RethrowPendingError(TfrmMainWindow& AWindow) {
@@ -362,6 +519,15 @@ private:
         }
         return 0;
       }
+      case WM_DPICHANGED: {
+        // Moved to a monitor of another DPI, or that monitor's scale changed: everything at the
+        // new scale, the window where the system suggests (its size fits the scaled client area).
+        AWindow.ApplyPixelsPerInch(HIWORD(AWParam));
+        const RECT& Suggested = *reinterpret_cast<const RECT*>(ALParam);
+        SetWindowPos(AHandle, nullptr, Suggested.left, Suggested.top, Suggested.right - Suggested.left,
+                     Suggested.bottom - Suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+      }
       case RunTasksMessage:
         AWindow.RunNextTask();
         return 0;
@@ -417,24 +583,18 @@ TfrmMainWindow::TfrmMainWindow(TWizardEnvironment AEnvironment) {
   CommonControls.dwICC = ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS;
   InitCommonControlsEx(&CommonControls);
   TWindowMessages::RegisterClasses();
-  FFont = CreateTahoma(FFontPoints, false);
 
-  // Fixed single border, the system menu and the close box only.
-  constexpr DWORD Style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-  constexpr DWORD ExStyle = WS_EX_CONTROLPARENT;
-  RECT Frame{0, 0, ClientWidth, ClientHeight};
-  AdjustWindowRectEx(&Frame, Style, FALSE, ExStyle);
-  const int Width = Frame.right - Frame.left;
-  const int Height = Frame.bottom - Frame.top;
-  RECT WorkArea{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &WorkArea, 0);
-  const int Left = WorkArea.left + (WorkArea.right - WorkArea.left - Width) / 2;
-  const int Top = WorkArea.top + (WorkArea.bottom - WorkArea.top - Height) / 2;
-  FHandle.reset(CreateWindowExW(ExStyle, MainWindowClass, Widen(Caption).c_str(), Style, Left, Top, Width, Height,
-                                nullptr, nullptr, GetModuleHandleW(nullptr), this));
+  // Its DPI is known once it exists: first made at the system's, then sized for its own.
+  FPixelsPerInch = ScreenPixelsPerInch();
+  const SIZE Frame = FrameSizeFor(ClientSizeAt(FPixelsPerInch), WindowStyle, WindowExStyle, FPixelsPerInch);
+  FHandle.reset(CreateWindowExW(WindowExStyle, MainWindowClass, Widen(Caption).c_str(), WindowStyle, 0, 0, Frame.cx,
+                                Frame.cy, nullptr, nullptr, GetModuleHandleW(nullptr), this));
   if (!FHandle) {
     throw std::runtime_error("The window cannot be created");
   }
+  FPixelsPerInch = PixelsPerInchOf(Handle());
+  CentreOnWorkArea(Handle(), FPixelsPerInch);
+  FFont = CreateTahoma(FFontPoints, false, FPixelsPerInch);
   {
     const std::lock_guard Lock(FTasksMutex);
     FTaskWindow = Handle();
@@ -455,6 +615,37 @@ TfrmMainWindow::~TfrmMainWindow() {
   FHandle.reset();
 }
 
+void TfrmMainWindow::ApplyPixelsPerInch(int APixelsPerInch) {
+  if (APixelsPerInch <= 0 || APixelsPerInch == FPixelsPerInch) {
+    return;
+  }
+  FPixelsPerInch = APixelsPerInch;
+  // The controls take the new fonts before the old ones go.
+  win::TFont Font = CreateTahoma(FFontPoints, false, FPixelsPerInch);
+  win::TFont TitleFont = CreateTahoma(FFontPoints + FTitlePointsLarger, FTitleBold, FPixelsPerInch);
+  SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(Font.get()), FALSE);
+  for (const TDesignPlace& Design : FDesignPlaces) {
+    const HFONT ControlFont = Design.Control == AppTitle_Label ? TitleFont.get() : Font.get();
+    SendMessageW(Design.Control, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont), TRUE);
+  }
+  FFont = std::move(Font);
+  FTitleFont = std::move(TitleFont);
+  LayOutControls();
+  LoadLogo();
+}
+
+void TfrmMainWindow::LayOutControls() {
+  for (const TDesignPlace& Design : FDesignPlaces) {
+    const TPlace Place = ScalePlace(Design.Place, FPixelsPerInch);
+    SetWindowPos(Design.Control, nullptr, Place.Left, Place.Top, Place.Width, Place.Height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  for (const HWND Label : {AppTitle_Label, DBVersionInfo_Label, SelectDB_Label, UpdateLog_Label}) {
+    FitLabel(Label, true);
+  }
+  FitLabel(DebugMode_Label, false);
+}
+
 void TfrmMainWindow::CreateControls() {
   UpdateLogo_Image = TWindowMessages::CreateChild(*this, Handle(), L"STATIC", "",
                                                   WS_VISIBLE | SS_BITMAP | SS_REALSIZECONTROL, 0, {0, 0, 177, 337},
@@ -472,12 +663,16 @@ void TfrmMainWindow::CreateControls() {
 
   DebugMode_Label =
       TWindowMessages::CreateLabel(*this, Handle(), "", {8, 343, 0, 0}, TControlId::DebugMode_Label, false);
+  // Once more, as after a change of DPI: a control may adjust the size it was created with (Wine's
+  // etched line comes out two pixels wider), and must stand where every later layout puts it.
+  LayOutControls();
 }
 
 void TfrmMainWindow::LoadLogo() {
-  FLogo = win::LoadResourceImage(DBUPDATE_LOGO_RESOURCE);
-  if (FLogo) {
-    SendMessageW(UpdateLogo_Image, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(FLogo.get()));
+  win::TBitmap Logo = win::LoadResourceImage(DBUPDATE_LOGO_RESOURCE, FPixelsPerInch);
+  if (Logo) {
+    SendMessageW(UpdateLogo_Image, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(Logo.get()));
+    FLogo = std::move(Logo);  // the control no longer shows the old one
   }
 }
 
@@ -529,6 +724,7 @@ void TfrmMainWindow::CreateUpdatePage() {
           ES_AUTOVSCROLL,
       WS_EX_CLIENTEDGE, {16, 56, 401, 265}, TControlId::UpdateLog_Memo);
   SendMessageW(UpdateLog_Memo, EM_SETLIMITTEXT, 0, 0);  // the log of a long package outgrows the default
+  SetWindowSubclass(UpdateLog_Memo, &TWindowMessages::LogProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
 }
 
 void TfrmMainWindow::CreateToolsPanel() {
@@ -547,13 +743,14 @@ void TfrmMainWindow::CreateToolsPanel() {
 
 void TfrmMainWindow::FitLabel(HWND__* ALabel, bool AWrapped) {
   const std::wstring Text = Widen(TextOf(ALabel));
-  RECT Place{0, 0, LabelWidth, 0};
+  const int WrapWidth = ScaleToDpi(LabelWidth, FPixelsPerInch);
+  RECT Place{0, 0, WrapWidth, 0};
   {
     const TWindowTextContext Context(ALabel);
     const UINT Format = DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS | (AWrapped ? DT_WORDBREAK : DT_SINGLELINE);
     DrawTextW(Context.Get(), Text.c_str(), static_cast<int>(Text.size()), &Place, Format);
   }
-  const int Width = AWrapped ? LabelWidth : Place.right - Place.left;
+  const int Width = AWrapped ? WrapWidth : Place.right - Place.left;
   SetWindowPos(ALabel, nullptr, 0, 0, Width, Place.bottom - Place.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -604,6 +801,9 @@ void TfrmMainWindow::SetActivePage(int APageIndex) {
     return;
   }
   FActivePage = APageIndex;
+  if (APageIndex == UpdatePage) {
+    FLogScrolledSideways = false;  // a run starts: its lines show from their start again
+  }
   for (std::size_t Index = 0; Index < FPages.size(); ++Index) {
     ShowWindow(FPages[Index], static_cast<int>(Index) == APageIndex ? SW_SHOWNA : SW_HIDE);
   }
@@ -626,7 +826,9 @@ void TfrmMainWindow::SetLabelText(TWizardLabel ALabel, const std::string& AText)
 }
 
 void TfrmMainWindow::SetTitleFont(int APointsLarger, bool ABold) {
-  win::TFont Font = CreateTahoma(FFontPoints + APointsLarger, ABold);
+  FTitlePointsLarger = APointsLarger;
+  FTitleBold = ABold;
+  win::TFont Font = CreateTahoma(FFontPoints + APointsLarger, ABold, FPixelsPerInch);
   SendMessageW(AppTitle_Label, WM_SETFONT, reinterpret_cast<WPARAM>(Font.get()), TRUE);
   FTitleFont = std::move(Font);  // the label no longer uses the old one
   FitLabel(AppTitle_Label, true);
@@ -685,6 +887,7 @@ TModalResult TfrmMainWindow::ShowMessageBox(const TMessageBox& ABox) {
   int Pressed = 0;
   {
     const TOpenBox Open(FOpenBoxes);
+    const TYesNoBoxGuard Guard;
     Pressed = MessageBoxW(Owned ? Handle() : nullptr, Text.c_str(), ABox.Caption ? Title.c_str() : nullptr, Type);
   }
   if (ABox.Buttons == TMessageButtons::Ok) {
@@ -707,16 +910,24 @@ void TfrmMainWindow::WriteLog() {
   if (FPendingLog.empty()) {
     return;
   }
+  FWritingLog = true;
+  struct TWriting {
+    bool& Writing;
+    ~TWriting() { Writing = false; }
+  } Writing{FWritingLog};
+  const int Sideways = GetScrollPos(UpdateLog_Memo, SB_HORZ);
   const int Length = GetWindowTextLengthW(UpdateLog_Memo);
   SendMessageW(UpdateLog_Memo, EM_SETSEL, static_cast<WPARAM>(Length), Length);
   SendMessageW(UpdateLog_Memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(FPendingLog.c_str()));
   // In sight: the last line, from its start with the time stamp; the caret at the end of a long
-  // line would leave the view scrolled to the right.
+  // line would leave the view scrolled to the right. A view the user moved sideways stays
+  // where the user put it.
   const LRESULT LastLine = SendMessageW(UpdateLog_Memo, EM_GETLINECOUNT, 0, 0) - 1;
   const LRESULT LastLineStart = SendMessageW(UpdateLog_Memo, EM_LINEINDEX, static_cast<WPARAM>(LastLine), 0);
   SendMessageW(UpdateLog_Memo, EM_SETSEL, static_cast<WPARAM>(LastLineStart), LastLineStart);
   SendMessageW(UpdateLog_Memo, EM_SCROLLCARET, 0, 0);
-  SendMessageW(UpdateLog_Memo, WM_HSCROLL, MAKEWPARAM(SB_LEFT, 0), 0);
+  const WPARAM Scroll = FLogScrolledSideways ? MAKEWPARAM(SB_THUMBPOSITION, Sideways) : MAKEWPARAM(SB_LEFT, 0);
+  SendMessageW(UpdateLog_Memo, WM_HSCROLL, Scroll, 0);
   FPendingLog.clear();
 }
 
@@ -805,32 +1016,6 @@ std::string FileNameOf(const std::string& APath) {
   return Slash == std::string::npos ? APath : APath.substr(Slash + 1);
 }
 
-struct TLocalFreeDeleter {
-  void operator()(void* AMemory) const noexcept { LocalFree(AMemory); }
-};
-
-std::vector<std::string> CommandLineArguments() {
-  int Count = 0;
-  const std::unique_ptr<LPWSTR, TLocalFreeDeleter> Arguments(CommandLineToArgvW(GetCommandLineW(), &Count));
-  std::vector<std::string> Result;
-  for (int Index = 1; Arguments && Index < Count; ++Index) {
-    Result.push_back(NarrowToUtf8(Arguments.get()[Index]));
-  }
-  return Result;
-}
-
-std::string ExecutablePath() {
-  std::wstring Path(MAX_PATH, L'\0');
-  while (true) {
-    const DWORD Length = GetModuleFileNameW(nullptr, Path.data(), static_cast<DWORD>(Path.size()));
-    if (Length < Path.size()) {
-      Path.resize(Length);
-      return NarrowToUtf8(Path);
-    }
-    Path.resize(Path.size() * 2);  // cut short: a longer buffer
-  }
-}
-
 }  // namespace
 
 int RunWindow(TWizardEnvironment AEnvironment) {
@@ -858,7 +1043,7 @@ int RunWizard(const TStartOptions& AOptions) {
 }
 
 int RunProgram(const package::TResourceSource& AResources) {
-  return RunWizard(TStartOptions{AResources, CommandLineArguments(), ExecutablePath()});
+  return RunWizard(TStartOptions{AResources, platform::win::CommandLineArguments(), platform::win::ExecutablePath()});
 }
 
 }  // namespace app

@@ -40,6 +40,14 @@ enum class TControlId : int {
   DebugMode_Label,
 };
 
+// A control's place in its parent's client area, in pixels.
+struct TControlPlace {
+  int Left;
+  int Top;
+  int Width;
+  int Height;
+};
+
 // The wizard window in plain Win32: the controls the user sees, laid out at fixed places, and
 // the bridge between them and the wizard logic of TfrmMain. Window class "frmMain".
 class TfrmMainWindow final : public TWizardScreen {
@@ -85,7 +93,13 @@ private:
   void CreateSelectDBPage();
   void CreateUpdatePage();
   void CreateToolsPanel();
+  // The logo at the window's DPI.
   void LoadLogo();
+  // Fonts, controls, labels and logo at a new DPI of the window; the window's own size is the
+  // caller's.
+  void ApplyPixelsPerInch(int APixelsPerInch);
+  // Every control at its place for the window's DPI, the labels as large as their texts.
+  void LayOutControls();
   // Gives a label the height (word-wrapped ones) or the size (the others) its text needs.
   void FitLabel(HWND__* ALabel, bool AWrapped);
   // Keeps the keyboard usable: the focus on a visible, enabled control of the window.
@@ -107,6 +121,9 @@ private:
   win::TFont FTitleFont;
   win::TBitmap FLogo;
   int FFontPoints = 8;
+  int FTitlePointsLarger = 0;
+  bool FTitleBold = false;
+  int FPixelsPerInch = 96;  // the window's, that the fonts, the controls and the logo are made for
   // Tasks for the window's thread from any thread, in their order, and the window that is woken
   // for them (none once it is going). Under FTasksMutex. Declared before the window, whose end
   // drops them.
@@ -116,6 +133,13 @@ private:
   bool FTasksWakePosted = false;  // a wake is on its way: one at a time, however many tasks wait
   // Declared after the fonts and the picture, so that the controls using them go first.
   win::TWindow FHandle;
+
+  // Where each control stands at 96 DPI, whatever the window's DPI.
+  struct TDesignPlace {
+    HWND__* Control;
+    TControlPlace Place;
+  };
+  std::vector<TDesignPlace> FDesignPlaces;
 
   HWND__* UpdateLogo_Image = nullptr;
   HWND__* UpdatePages_Notebook = nullptr;
@@ -142,6 +166,8 @@ private:
   // Log lines that a task adds go into the log once the task is over, all in one: each update
   // of the edit control costs as much as a repaint, and a run tells several lines at a time.
   std::wstring FPendingLog;
+  bool FWritingLog = false;            // the log's scrolling is the window's own, not the user's
+  bool FLogScrolledSideways = false;   // by the user, in this run: new lines keep that view
   int FTasksRunning = 0;  // nested when a task's box or dialog runs tasks of its own
   // An exception that left a message handler: carried over the system's code that called the
   // handler and rethrown by the loop that dispatched the message.

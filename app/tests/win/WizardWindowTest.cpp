@@ -7,8 +7,10 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -385,7 +387,8 @@ package::TUpdatePackage EmbeddedPackage() {
 }
 
 // The program as Explorer, the taskbar and Properties show it: its icon at the sizes Windows
-// asks for, and its version information. The window takes the icon too.
+// asks for, and its version information; and the manifest Windows runs it by. The window takes
+// the icon too.
 TEST(WizardWindow, TheProgramCarriesItsIconAndVersionInformation) {
   std::wstring Program(MAX_PATH, L'\0');
   Program.resize(GetModuleFileNameW(nullptr, Program.data(), MAX_PATH));
@@ -403,6 +406,21 @@ TEST(WizardWindow, TheProgramCarriesItsIconAndVersionInformation) {
   }
   std::sort(Sizes.begin(), Sizes.end());
   EXPECT_EQ(Sizes, (std::vector<int>{16, 24, 32, 48, 256}));
+  // The manifest: per-monitor DPI awareness (version 2, else 1; "true/pm" for Windows 8.1 and
+  // older) and long paths.
+  const HRSRC ManifestInfo = FindResourceW(Module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+  ASSERT_NE(ManifestInfo, nullptr) << "the program's manifest";
+  const std::string Manifest(static_cast<const char*>(LockResource(LoadResource(Module, ManifestInfo))),
+                             SizeofResource(Module, ManifestInfo));
+  for (const char* Entry :
+       {"<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2, "
+        "PerMonitor</dpiAwareness>",
+        "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>",
+        "<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true</longPathAware>",
+        "<application xmlns=\"urn:schemas-microsoft-com:asm.v3\">", "<windowsSettings>",
+        "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""}) {
+    EXPECT_NE(Manifest.find(Entry), std::string::npos) << Entry;
+  }
   FreeLibrary(Module);
 
   const DWORD InfoSize = GetFileVersionInfoSizeW(Program.c_str(), nullptr);
@@ -552,6 +570,145 @@ TEST(WizardWindow, ControlsStandWhereTheLayoutPutsThem) {
   EXPECT_TRUE(Shown(ControlOf(Main, TControlId::Info_Page)));
   EXPECT_FALSE(Shown(ControlOf(Main, TControlId::SelectDB_Page)));
   EXPECT_FALSE(Shown(ControlOf(Main, TControlId::Update_Page)));
+}
+
+// Every control of the window by its identifier, where it stands in the window's client area.
+std::map<int, RECT> ControlRects(HWND AMain) {
+  std::map<int, RECT> Rects;
+  EnumChildWindows(
+      AMain,
+      [](HWND AChild, LPARAM AData) -> BOOL {
+        auto& Found = *reinterpret_cast<std::map<int, RECT>*>(AData);
+        RECT Rect{};
+        GetWindowRect(AChild, &Rect);
+        MapWindowPoints(nullptr, GetAncestor(AChild, GA_ROOT), reinterpret_cast<POINT*>(&Rect), 2);
+        Found[GetDlgCtrlID(AChild)] = Rect;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&Rects));
+  return Rects;
+}
+
+bool Overlap(const RECT& AFirst, const RECT& ASecond) {
+  RECT Common{};
+  return IntersectRect(&Common, &AFirst, &ASecond) != FALSE;
+}
+
+bool Contains(const RECT& AOuter, const RECT& AInner) {
+  return AInner.left >= AOuter.left && AInner.top >= AOuter.top && AInner.right <= AOuter.right &&
+         AInner.bottom <= AOuter.bottom;
+}
+
+// The pairs of controls with one parent that overlap.
+std::set<std::pair<int, int>> OverlappingSiblings(HWND AMain) {
+  const std::map<int, RECT> Rects = ControlRects(AMain);
+  std::set<std::pair<int, int>> Pairs;
+  for (const auto& [First, FirstRect] : Rects) {
+    for (const auto& [Second, SecondRect] : Rects) {
+      if (First < Second &&
+          GetParent(ControlOf(AMain, TControlId{First})) == GetParent(ControlOf(AMain, TControlId{Second})) &&
+          Overlap(FirstRect, SecondRect)) {
+        Pairs.emplace(First, Second);
+      }
+    }
+  }
+  return Pairs;
+}
+
+// What the control's text needs with its own font: a word-wrapped label at its width, any
+// other control on one line.
+SIZE TextNeeds(HWND AControl, bool AWrapped) {
+  const std::wstring Text = WidenUtf8(TextOf(AControl));
+  const HDC Context = GetDC(AControl);
+  const HGDIOBJ Old = SelectObject(Context, reinterpret_cast<HFONT>(SendMessageW(AControl, WM_GETFONT, 0, 0)));
+  RECT Client{};
+  GetClientRect(AControl, &Client);
+  RECT Needed{0, 0, AWrapped ? Client.right : 0, 0};
+  DrawTextW(Context, Text.c_str(), static_cast<int>(Text.size()), &Needed,
+            DT_CALCRECT | DT_NOPREFIX | (AWrapped ? DT_WORDBREAK : DT_SINGLELINE));
+  SelectObject(Context, Old);
+  ReleaseDC(AControl, Context);
+  return {Needed.right - Needed.left, Needed.bottom - Needed.top};
+}
+
+// The window moved to a monitor of APixelsPerInch: told as Windows tells it, with the frame
+// Windows suggests for the client area that DPI asks for.
+void MoveToMonitorOf(HWND AMain, int APixelsPerInch) {
+  RECT Suggested{0, 0, MulDiv(609, APixelsPerInch, 96), MulDiv(393, APixelsPerInch, 96)};
+  AdjustWindowRectEx(&Suggested, static_cast<DWORD>(StyleOf(AMain)), FALSE,
+                     static_cast<DWORD>(GetWindowLongW(AMain, GWL_EXSTYLE)));
+  OffsetRect(&Suggested, 100 - Suggested.left, 50 - Suggested.top);
+  SendMessageW(AMain, WM_DPICHANGED, MAKEWPARAM(APixelsPerInch, APixelsPerInch), reinterpret_cast<LPARAM>(&Suggested));
+}
+
+// On a monitor at 150 % (144 DPI) the window is the same window half as large again: every
+// control at 1.5 times its place, in the client area, overlapping nothing it did not overlap
+// at 96, its text unclipped in the fonts and with the logo of that DPI. Back at 96 DPI all is
+// as it was.
+TEST(WizardWindow, AMonitorOfAnotherDpiScalesTheWholeLayout) {
+  TfrmMainWindow Window(Environment({"-debug"}));
+  const HWND Main = Window.Handle();
+  Click(ControlOf(Main, TControlId::Next_Button));  // the selection page and its long label shown
+  const std::map<int, RECT> At96 = ControlRects(Main);
+  const std::set<std::pair<int, int>> Overlapping96 = OverlappingSiblings(Main);
+
+  MoveToMonitorOf(Main, 144);
+
+  RECT Client{};
+  GetClientRect(Main, &Client);
+  EXPECT_NEAR(Client.right, 913.5, 1);
+  EXPECT_NEAR(Client.bottom, 589.5, 1);
+  const std::map<int, RECT> At144 = ControlRects(Main);
+  ASSERT_EQ(At144.size(), At96.size());
+  const std::set<TControlId> Labels = {TControlId::AppTitle_Label, TControlId::DBVersionInfo_Label,
+                                       TControlId::SelectDB_Label, TControlId::UpdateLog_Label,
+                                       TControlId::DebugMode_Label};
+  for (const auto& [Id, Rect] : At144) {
+    const RECT& Before = At96.at(Id);
+    const bool Label = Labels.contains(static_cast<TControlId>(Id));
+    EXPECT_NEAR(Rect.left, Before.left * 1.5, 2) << Id;
+    EXPECT_NEAR(Rect.top, Before.top * 1.5, 2) << Id;
+    if (!Label) {  // a label is as large as its text in the new font
+      EXPECT_NEAR(Rect.right, Before.right * 1.5, 2) << Id;
+      EXPECT_NEAR(Rect.bottom, Before.bottom * 1.5, 2) << Id;
+    }
+    EXPECT_TRUE(Contains(Client, Rect)) << Id;
+    const HWND Control = ControlOf(Main, TControlId{Id});
+    if (GetParent(Control) != Main) {
+      EXPECT_TRUE(Contains(At144.at(GetDlgCtrlID(GetParent(Control))), Rect)) << Id << " in its parent";
+    }
+  }
+  EXPECT_EQ(OverlappingSiblings(Main), Overlapping96);
+
+  for (const TControlId Id : {TControlId::AppTitle_Label, TControlId::DBVersionInfo_Label, TControlId::SelectDB_Label,
+                              TControlId::UpdateLog_Label, TControlId::DebugMode_Label, TControlId::Next_Button,
+                              TControlId::Cancel_Button}) {
+    const HWND Control = ControlOf(Main, Id);
+    const bool Wrapped = Id != TControlId::DebugMode_Label && Id != TControlId::Next_Button &&
+                         Id != TControlId::Cancel_Button;
+    const SIZE Needed = TextNeeds(Control, Wrapped);
+    const TPlace Place = PlaceOf(Control);
+    EXPECT_GT(Needed.cy, 0) << static_cast<int>(Id);
+    EXPECT_LE(Needed.cx, Place.Width) << static_cast<int>(Id);
+    EXPECT_LE(Needed.cy, Place.Height) << static_cast<int>(Id);
+  }
+  EXPECT_EQ(FontOf(ControlOf(Main, TControlId::SelectDB_Label)).lfHeight, -MulDiv(8, 144, 72));
+  EXPECT_EQ(FontOf(ControlOf(Main, TControlId::Cancel_Button)).lfHeight, -MulDiv(8, 144, 72));
+  EXPECT_EQ(FontOf(ControlOf(Main, TControlId::AppTitle_Label)).lfHeight, -MulDiv(14, 144, 72));
+  EXPECT_EQ(FontOf(ControlOf(Main, TControlId::AppTitle_Label)).lfWeight, FW_BOLD);
+  const auto Logo = reinterpret_cast<HBITMAP>(
+      SendMessageW(ControlOf(Main, TControlId::UpdateLogo_Image), STM_GETIMAGE, IMAGE_BITMAP, 0));
+  BITMAP Bitmap{};
+  ASSERT_NE(GetObjectW(Logo, sizeof(Bitmap), &Bitmap), 0);
+  EXPECT_EQ((TPlace{0, 0, Bitmap.bmWidth, Bitmap.bmHeight}), (TPlace{0, 0, 266, 506}));
+
+  MoveToMonitorOf(Main, 96);
+  GetClientRect(Main, &Client);
+  EXPECT_EQ((TPlace{Client.left, Client.top, Client.right, Client.bottom}), (TPlace{0, 0, 609, 393}));
+  for (const auto& [Id, Rect] : ControlRects(Main)) {
+    EXPECT_TRUE(EqualRect(&Rect, &At96.at(Id))) << Id << " back in its place";
+  }
+  EXPECT_EQ(FontOf(ControlOf(Main, TControlId::SelectDB_Label)).lfHeight, FontHeightOfPoints(8));
 }
 
 TEST(WizardWindow, DebugSwitchShowsTheDebugLabel) {
@@ -752,6 +909,62 @@ TEST(WizardWindow, ClosingAsksFirst) {
   }
 }
 
+// A Yes/No question has no answer but its buttons, as Windows' own MB_YESNO box: Escape, the
+// close box and the system menu's Close (Alt+F4) leave it open, whichever button is the default.
+// Wine's box, left to itself, answers all three (as No, to the wizard) and keeps its close box.
+TEST(WizardWindow, YesNoBoxesAnswerOnlyTheirButtons) {
+  const std::vector<std::pair<const char*, TMessageBox>> Boxes = {
+      {"the close question (Yes by default)", {}},
+      {"a question with No by default",
+       {"Удалить?", "Вопрос", TMessageIcon::Question, TMessageButtons::YesNo, TMessageOwner::None, true}},
+  };
+  for (const auto& [Name, Question] : Boxes) {
+    TfrmMainWindow Window(Environment());
+    const HWND Main = Window.Handle();
+    std::vector<std::string> Ignored;
+    bool CloseGreyed = false;
+    TSeenBox Seen;
+    TModalResult Result = TModalResult::Ok;
+    {
+      TUser User([&](TUser& AUser) {
+        const HWND Box = AUser.WaitForWindow(L"#32770");
+        if (Box == nullptr) {
+          return;
+        }
+        CloseGreyed = (GetMenuState(GetSystemMenu(Box, FALSE), SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED) != 0;
+        const std::vector<std::pair<const char*, std::function<void()>>> Ways = {
+            {"Escape", [&] { AUser.PressKey(VK_ESCAPE); }},
+            {"WM_CLOSE", [&] { PostMessageW(Box, WM_CLOSE, 0, 0); }},
+            {"SC_CLOSE", [&] { PostMessageW(Box, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+        };
+        for (const auto& [Way, Send] : Ways) {
+          Send();
+          // Nothing tells when a posted message has been handled: a box that would answer it
+          // is gone well within this.
+          if (!WaitUntil([&] { return IsWindow(Box) == FALSE; }, 500ms)) {
+            Ignored.emplace_back(Way);
+          }
+        }
+        Seen = AUser.AnswerBox(IDYES, Main);
+      });
+      if (Question.Text.empty()) {
+        Click(ControlOf(Main, TControlId::Cancel_Button));
+      } else {
+        Result = Window.ShowMessageBox(Question);
+      }
+    }
+    EXPECT_EQ(Ignored, (std::vector<std::string>{"Escape", "WM_CLOSE", "SC_CLOSE"})) << Name;
+    EXPECT_TRUE(CloseGreyed) << Name << ": the close box is greyed";
+    ASSERT_TRUE(Seen.Shown) << Name;
+    if (Question.Text.empty()) {
+      EXPECT_EQ(Seen.Text, "Выйти из программы обновления?");
+      EXPECT_EQ(Window.Handle(), nullptr) << "Yes, pressed at last, closes the window";
+    } else {
+      EXPECT_EQ(Result, TModalResult::Yes) << Name;
+    }
+  }
+}
+
 // A box of the application's disables the window; one without an owner leaves it usable.
 TEST(WizardWindow, MessageBoxesFollowTheirOwnerAndButtons) {
   struct TCase {
@@ -834,6 +1047,50 @@ TEST(WizardWindow, LogLinesGoToTheEndAndStayInSight) {
   EXPECT_EQ(GetScrollPos(Memo, SB_HORZ), 0) << "a long line leaves the view at the lines' start";
   Window.AppendLogLine("[05.07.2014 8:03:09] Выполнение блока обновления 3;");
   EXPECT_EQ(GetScrollPos(Memo, SB_HORZ), 0);
+}
+
+// Whether the last line of the log stands in its visible area.
+bool LastLineInSight(HWND AMemo) {
+  const LRESULT LastLine = SendMessageW(AMemo, EM_GETLINECOUNT, 0, 0) - 1;
+  const LRESULT Start = SendMessageW(AMemo, EM_LINEINDEX, static_cast<WPARAM>(LastLine), 0);
+  const auto Top = static_cast<short>(HIWORD(SendMessageW(AMemo, EM_POSFROMCHAR, static_cast<WPARAM>(Start), 0)));
+  RECT Client{};
+  GetClientRect(AMemo, &Client);
+  return Top >= 0 && Top < Client.bottom;
+}
+
+// A log that the user moved sideways during a run stays there as lines come (still going down to
+// the last one); the next run shows its lines from their start again.
+TEST(WizardWindow, LogKeepsTheSidewaysViewTheUserChose) {
+  const std::string LongLine = "[05.07.2014 8:03:09] Подключение к базе данных " + std::string(300, 'x') + ";";
+  const std::vector<std::pair<const char*, std::function<void(HWND)>>> Ways = {
+      {"scroll bar", [](HWND AMemo) { SendMessageW(AMemo, WM_HSCROLL, MAKEWPARAM(SB_PAGERIGHT, 0), 0); }},
+      {"End key", [](HWND AMemo) { SendMessageW(AMemo, WM_KEYDOWN, VK_END, 1); }},
+  };
+  for (const auto& [Way, Scroll] : Ways) {
+    TfrmMainWindow Window(Environment());
+    const HWND Memo = ControlOf(Window.Handle(), TControlId::UpdateLog_Memo);
+    Window.SetActivePage(UpdatePage);
+    Window.AppendLogLine("[05.07.2014 8:03:09] Резервное копирование базы данных;");
+    Window.AppendLogLine(LongLine);
+    SendMessageW(Memo, WM_KEYDOWN, VK_HOME, 1);  // a key that moves nothing sideways is no choice
+    Window.AppendLogLine(LongLine);
+    ASSERT_EQ(GetScrollPos(Memo, SB_HORZ), 0) << Way;
+
+    Scroll(Memo);
+    const int Chosen = GetScrollPos(Memo, SB_HORZ);
+    ASSERT_GT(Chosen, 0) << Way;
+    for (int Line = 1; Line <= 40; ++Line) {
+      Window.AppendLogLine(Line % 10 == 0 ? LongLine : "[05.07.2014 8:03:09] Выполнение блока обновления;");
+      ASSERT_EQ(GetScrollPos(Memo, SB_HORZ), Chosen) << Way << ", line " << Line;
+      ASSERT_TRUE(LastLineInSight(Memo)) << Way << ", line " << Line;
+    }
+
+    Window.SetActivePage(UpdatePage);
+    Window.AppendLogLine(LongLine);
+    EXPECT_EQ(GetScrollPos(Memo, SB_HORZ), 0) << Way << ": the next run";
+    EXPECT_TRUE(LastLineInSight(Memo)) << Way;
+  }
 }
 
 TEST(WizardWindow, ProgressBarShowsTheShareDoneUntilHidden) {

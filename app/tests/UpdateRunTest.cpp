@@ -10,6 +10,10 @@
 #include "app/tests/MemoryResources.h"
 #include "app/tests/TestScripts.h"
 #include "app/tests/UpdateRunFixture.h"
+#include "platform/FileSystem.h"
+#ifdef _WIN32
+#include "testsupport/win/DeepFolder.h"
+#endif
 #include "testsupport/FaultyClientLibrary.h"
 #include "testsupport/HeldFile.h"
 #include "testsupport/PackagedUpdate.h"
@@ -274,22 +278,32 @@ TEST_F(UpdateRun, DebugBoxShowsOnlyWhenAnExceptionReachesTheRun) {
 // one is undone.
 TEST_F(UpdateRun, ADatabaseWithTheLongestNameIsUpdatedAndRestored) {
 #ifdef _WIN32
-  GTEST_SKIP() << "the name and its folder make a path longer than Windows takes without long-path support";
-#endif
+  // In a folder whose own path is longer than MAX_PATH, too: the file layer hands Windows
+  // extended-length paths.
+  const testsupport::TDeepFolder Deep(testsupport::Utf8Of(FFolder.Path()) + "\\");
+  const std::string File = testsupport::MakeDemoDatabase(FFolder, Deep.Path() + std::string(246, 'd') + ".fdb");
+#else
   const std::string File = testsupport::MakeDemoDatabase(FFolder, std::string(246, 'd') + ".fdb");
+#endif
+  // Listed by the program's own file layer: the C library's listing takes no long paths.
+  const auto FilesBeside = [Folder = platform::SplitPath(File).Folder] {
+    std::vector<std::string> Names = platform::FileNamesIn(Folder);
+    std::sort(Names.begin(), Names.end());
+    return Names;
+  };
   const std::string Before = ReadBytes(File);
   const testing::TMemoryResources Failing(EmbeddedDescriptor(),
                                           SChangeBlock + "--block--\r\nALTER TABLE T_NO_SUCH_TABLE ADD X INTEGER;\r\n");
   RunUpdate(File, {}, Failing);
   EXPECT_THAT(Messages(), Contains(SRestored));
   EXPECT_TRUE(HoldsBytes(File, Before));
-  EXPECT_EQ(FilesIn(FFolder.Path()), std::vector<std::string>{std::string(246, 'd') + ".fdb"});
+  EXPECT_EQ(FilesBeside(), std::vector<std::string>{std::string(246, 'd') + ".fdb"});
 
   const testing::TMemoryResources Changing(EmbeddedDescriptor(), SChangeBlock);
   RunUpdate(File, {TModalResult::Yes}, Changing);
   EXPECT_TRUE(FWizard->UpdateComplete());
   EXPECT_FALSE(HoldsBytes(File, Before));
-  EXPECT_EQ(FilesIn(FFolder.Path()), std::vector<std::string>{std::string(246, 'd') + ".fdb"});
+  EXPECT_EQ(FilesBeside(), std::vector<std::string>{std::string(246, 'd') + ".fdb"});
 }
 
 // An engine error that escapes the checks (reading the table list, or starting the transaction

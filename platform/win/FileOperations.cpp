@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 #include "platform/FileSystem.h"
 #include "platform/PacedCopy.h"
@@ -91,7 +94,7 @@ public:
       std::string End(1, '.');
       End += std::to_string(Unique % UniqueLimit);
       End += TemporaryExtension;
-      FPath = win::WidenUtf8(Parts.Folder + FileNameFitting(std::move(Start), End));
+      FPath = win::WidenToSystemPath(Parts.Folder + FileNameFitting(std::move(Start), End));
       FFile = THandle(CreateFileW(FPath.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, SharedWithOurselves,
                                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
       if (FFile.IsOpen()) {
@@ -111,13 +114,23 @@ public:
   [[nodiscard]] int MoveToTarget(DWORD AFlags) {
     FILE_BASIC_INFO Basic{};  // times left as they are
     Basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    if (!SetDeleteWhenClosed(false) ||
-        !SetFileInformationByHandle(FFile.Get(), FileBasicInfo, &Basic, sizeof Basic)) {
+    if (!SetFileInformationByHandle(FFile.Get(), FileBasicInfo, &Basic, sizeof Basic)) {
       return LastError();
     }
     FSecond.Close();
+    if (RenameWhileDeletedOnClose()) {
+      FCreated = false;
+      // Kept from here on; the flush puts the new name on disk, as MOVEFILE_WRITE_THROUGH would.
+      const bool Kept = SetDeleteWhenClosed(false) && FlushFileBuffers(FFile.Get());
+      const int Error = Kept ? 0 : LastError();
+      FFile.Close();
+      return Error;
+    }
+    if (!SetDeleteWhenClosed(false)) {
+      return LastError();
+    }
     FFile.Close();
-    if (!MoveFileExW(FPath.c_str(), win::WidenUtf8(FTarget).c_str(), AFlags)) {
+    if (!MoveFileExW(FPath.c_str(), win::WidenToSystemPath(FTarget).c_str(), AFlags)) {
       return LastError();
     }
     FCreated = false;
@@ -127,6 +140,24 @@ public:
 private:
   // Each of our handles lets the others read, write and delete.
   static constexpr DWORD SharedWithOurselves = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+  // Gives the open file the target's name while the system would still delete it at its close,
+  // when no file bears that name: a program ended before the rename then leaves no temporary
+  // file, and one ended after it no record and no backup that it never finished, and nothing of
+  // an older file. False, having done nothing, when the name is taken or the system refuses to
+  // rename a file it is to delete: the caller then renames the kept file by its name.
+  bool RenameWhileDeletedOnClose() {
+    const std::wstring Target = win::WidenToSystemPath(FTarget);
+    const std::size_t NameBytes = Target.size() * sizeof(wchar_t);
+    // FILE_RENAME_INFO ends in the name, of any length: the structure goes at the start of a
+    // zeroed buffer long enough for both (aligned as any allocation is).
+    std::vector<std::byte> Buffer(sizeof(FILE_RENAME_INFO) + NameBytes);
+    auto* const Rename = reinterpret_cast<FILE_RENAME_INFO*>(Buffer.data());
+    Rename->ReplaceIfExists = FALSE;
+    Rename->FileNameLength = static_cast<DWORD>(NameBytes);
+    std::memcpy(Rename->FileName, Target.data(), NameBytes);
+    return SetFileInformationByHandle(FFile.Get(), FileRenameInfo, Rename, static_cast<DWORD>(Buffer.size())) != FALSE;
+  }
 
   bool OpenSecondHandle() {
     FSecond = THandle(CreateFileW(FPath.c_str(), GENERIC_WRITE, SharedWithOurselves, nullptr, OPEN_EXISTING,
@@ -147,7 +178,7 @@ private:
 };
 
 THandle OpenForReading(const std::string& APath, DWORD AShare) {
-  return THandle(CreateFileW(win::WidenUtf8(APath).c_str(), GENERIC_READ, AShare, nullptr, OPEN_EXISTING,
+  return THandle(CreateFileW(win::WidenToSystemPath(APath).c_str(), GENERIC_READ, AShare, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
 }
 
@@ -298,7 +329,7 @@ TFileResult TSystemFileOperations::CopyFileNoReplace(const std::string& AFrom, c
     return NotDone(LastError());
   }
   // The move at the end refuses a taken name too, but only after the whole file was copied.
-  if (GetFileAttributesW(win::WidenUtf8(ATo).c_str()) != INVALID_FILE_ATTRIBUTES) {
+  if (GetFileAttributesW(win::WidenToSystemPath(ATo).c_str()) != INVALID_FILE_ATTRIBUTES) {
     return NotDone(ERROR_ALREADY_EXISTS);
   }
   TTemporaryFile Temporary(ATo);
@@ -336,7 +367,7 @@ TFileResult TFileOperations::ReplaceHeldFile(std::unique_ptr<TFileLock> AHold, c
 }
 
 TFileResult TSystemFileOperations::ReplaceFile(const std::string& AFrom, const std::string& ATo) {
-  if (!MoveFileExW(win::WidenUtf8(AFrom).c_str(), win::WidenUtf8(ATo).c_str(),
+  if (!MoveFileExW(win::WidenToSystemPath(AFrom).c_str(), win::WidenToSystemPath(ATo).c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return NotDone(LastError());
   }
@@ -344,7 +375,7 @@ TFileResult TSystemFileOperations::ReplaceFile(const std::string& AFrom, const s
 }
 
 TFileResult TSystemFileOperations::DeleteFile(const std::string& APath) {
-  if (!DeleteFileW(win::WidenUtf8(APath).c_str())) {
+  if (!DeleteFileW(win::WidenToSystemPath(APath).c_str())) {
     return NotDone(LastError());
   }
   return {true, 0};
@@ -352,7 +383,7 @@ TFileResult TSystemFileOperations::DeleteFile(const std::string& APath) {
 
 TFileResult TSystemFileOperations::FlushFile(const std::string& APath) {
   // Windows flushes only through a handle open for writing.
-  const THandle File(CreateFileW(win::WidenUtf8(APath).c_str(), GENERIC_WRITE,
+  const THandle File(CreateFileW(win::WidenToSystemPath(APath).c_str(), GENERIC_WRITE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!File.IsOpen() || !FlushFileBuffers(File.Get())) {

@@ -12,7 +12,7 @@ namespace {
 // The folder that holds APath: the volume of a file that does not exist yet is its folder's.
 std::wstring FolderOf(const std::string& APath) {
   const std::string Folder = SplitPath(APath).Folder;
-  return win::WidenUtf8(Folder.empty() ? std::string(".\\") : Folder);
+  return win::WidenToSystemPath(Folder.empty() ? std::string(".\\") : Folder);
 }
 
 bool IsFolder(const std::wstring& APath) {
@@ -52,14 +52,14 @@ TDriveKind GetDriveKind(const std::string& APath) {
 }
 
 bool FileExists(const std::string& APath) {
-  const std::wstring Path = win::WidenUtf8(APath);
+  const std::wstring Path = win::WidenToSystemPath(APath);
   const DWORD Attributes = GetFileAttributesW(Path.c_str());
   if (Attributes != INVALID_FILE_ATTRIBUTES) {
     return (Attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   }
   // A file another process holds open without sharing can refuse its attributes; its folder's
   // listing still shows it. A wildcard in the name must not match some other file.
-  if (Path.find_first_of(L"*?") != std::wstring::npos) {
+  if (SplitPath(APath).FileName.find_first_of("*?") != std::string::npos) {
     return false;
   }
   WIN32_FIND_DATAW Found{};
@@ -74,7 +74,7 @@ bool FileExists(const std::string& APath) {
 std::vector<std::string> FileNamesIn(const std::string& AFolder) {
   std::vector<std::string> Names;
   WIN32_FIND_DATAW Found{};
-  HANDLE Search = FindFirstFileW(win::WidenUtf8(AFolder + "*").c_str(), &Found);
+  HANDLE Search = FindFirstFileW(win::WidenToSystemPath(AFolder + "*").c_str(), &Found);
   if (Search == INVALID_HANDLE_VALUE) {
     return Names;
   }

@@ -1,5 +1,9 @@
 #include "platform/win/WideText.h"
 
+#include "platform/win/WindowsApi.h"
+
+#include <algorithm>
+
 #include "platform/Utf8.h"
 
 namespace platform::win {
@@ -45,6 +49,52 @@ std::string NarrowToUtf8(std::wstring_view AText) {
     AppendUtf8(Result, Unit >= 0xD800 && Unit < 0xE000 ? char32_t{0xFFFD} : Unit);
   }
   return Result;
+}
+
+namespace {
+
+constexpr std::wstring_view ExtendedPrefix = L"\\\\?\\";
+constexpr std::wstring_view ExtendedUncPrefix = L"\\\\?\\UNC\\";
+
+bool IsDriveLetter(wchar_t AChar) { return (AChar >= L'A' && AChar <= L'Z') || (AChar >= L'a' && AChar <= L'z'); }
+
+// The absolute form that the system would make of APath itself: '.', '..' and doubled
+// separators resolved; empty when it cannot.
+std::wstring FullPathOf(const std::wstring& APath) {
+  std::wstring Full(APath.size() + 1, L'\0');
+  for (int Attempt = 0; Attempt < 2; ++Attempt) {
+    const DWORD Length = GetFullPathNameW(APath.c_str(), static_cast<DWORD>(Full.size()), Full.data(), nullptr);
+    if (Length == 0) {
+      return {};
+    }
+    if (Length < Full.size()) {
+      Full.resize(Length);
+      return Full;
+    }
+    Full.resize(Length);  // too short: the length asked for, ending null included
+  }
+  return {};
+}
+
+}  // namespace
+
+std::wstring WidenToSystemPath(std::string_view APath) {
+  std::wstring Path = WidenUtf8(APath);
+  // \\?\ and \\.\ paths go to the system as they are, '/' and all.
+  if (Path.starts_with(ExtendedPrefix) || Path.starts_with(L"\\\\.\\")) {
+    return Path;
+  }
+  std::replace(Path.begin(), Path.end(), L'/', L'\\');
+  const bool OnDrive = Path.size() >= 3 && IsDriveLetter(Path[0]) && Path[1] == L':' && Path[2] == L'\\';
+  const bool OnShare = Path.size() > 2 && Path.starts_with(L"\\\\");
+  if (!OnDrive && !OnShare) {
+    return Path;  // relative to the current folder or drive: only the system knows to what
+  }
+  const std::wstring Full = FullPathOf(Path);
+  if (Full.empty()) {
+    return Path;
+  }
+  return OnShare ? std::wstring(ExtendedUncPrefix) + Full.substr(2) : std::wstring(ExtendedPrefix) + Full;
 }
 
 }  // namespace platform::win

@@ -13,4 +13,11 @@ namespace platform::win {
 // UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 [[nodiscard]] std::string NarrowToUtf8(std::wstring_view AText);
 
+// A path in UTF-8 as the file functions take it whatever its length: an absolute one
+// (C:\..., \\server\share\...) as an extended-length path (\\?\C:\..., \\?\UNC\server\share\...),
+// with '/' made '\' and the '.' and '..' parts resolved, which the system does not do for such
+// paths; a relative one, or one prefixed already, only in UTF-16. What the user sees (the log,
+// the boxes) keeps the path as given.
+[[nodiscard]] std::wstring WidenToSystemPath(std::string_view APath);
+
 }  // namespace platform::win

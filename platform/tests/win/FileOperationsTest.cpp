@@ -10,11 +10,13 @@
 #include <random>
 #include <stdexcept>
 
+#include "platform/FileSystem.h"
 #include "platform/win/WideText.h"
 #include "testsupport/CopySteps.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/TempFolder.h"
 #include "platform/tests/FileTestFolder.h"
+#include "testsupport/win/DeepFolder.h"
 
 namespace platform {
 namespace {
@@ -183,6 +185,75 @@ TEST_F(FileOperations, AProgramEndedInTheMiddleOfACopyLeavesNoFileBehind) {
   EXPECT_EQ(GetFileAttributesW(win::WidenUtf8(PathOf("backup.tmp")).c_str()) & FILE_ATTRIBUTE_HIDDEN, 0U);
 }
 
+// A child program of the tests in this folder, ended when the object goes.
+class TChildProgram {
+public:
+  TChildProgram(const wchar_t* AName, const std::vector<std::string>& AArguments) {
+    std::wstring Program(MAX_PATH, L'\0');
+    Program.resize(GetModuleFileNameW(nullptr, Program.data(), MAX_PATH));
+    Program = Program.substr(0, Program.find_last_of(L"\\/") + 1) + AName + L".exe";
+    std::wstring CommandLine = AName;
+    for (const std::string& Argument : AArguments) {
+      CommandLine += L" \"" + win::WidenUtf8(Argument) + L"\"";
+    }
+    STARTUPINFOW Startup{};
+    Startup.cb = sizeof Startup;
+    FStarted = CreateProcessW(Program.c_str(), CommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                              &Startup, &FProcess) != FALSE;
+  }
+  ~TChildProgram() {
+    if (FStarted) {
+      End();
+      CloseHandle(FProcess.hThread);
+      CloseHandle(FProcess.hProcess);
+    }
+  }
+  TChildProgram(const TChildProgram&) = delete;
+  TChildProgram& operator=(const TChildProgram&) = delete;
+
+  [[nodiscard]] bool Started() const { return FStarted; }
+  [[nodiscard]] bool Running() const { return FStarted && WaitForSingleObject(FProcess.hProcess, 0) == WAIT_TIMEOUT; }
+  // As the task manager ends a program: at once, whatever it is doing.
+  void End() const {
+    TerminateProcess(FProcess.hProcess, 9);
+    WaitForSingleObject(FProcess.hProcess, INFINITE);
+  }
+
+private:
+  PROCESS_INFORMATION FProcess{};
+  bool FStarted = false;
+};
+
+bool WaitForFile(const std::string& APath) {
+  for (int Attempt = 0; Attempt < 1500; ++Attempt) {
+    if (GetFileAttributesW(win::WidenUtf8(APath).c_str()) != INVALID_FILE_ATTRIBUTES) {
+      return true;
+    }
+    Sleep(20);
+  }
+  return false;
+}
+
+// A program ended when the run record's contents are written and on disk but not yet under the
+// record's name leaves no file behind: the record's temporary file goes with the program's
+// handles, as the copy's does.
+TEST_F(FileOperations, AProgramEndedJustBeforeTheRecordsRenameLeavesNoFileBehind) {
+  Write("client.fdb", "database");
+  const testsupport::TTempFolder Elsewhere;
+  const std::string Marker = Elsewhere.File("stopped");
+  TChildProgram Child(L"record_child", {PathOf("client.fdb.update-in-progress"), Marker});
+  ASSERT_TRUE(Child.Started()) << GetLastError();
+  const bool Stopped = WaitForFile(Marker);
+  const std::vector<std::string> WhileStopped = FileNamesIn(PathOf(""));
+  ASSERT_TRUE(Stopped && Child.Running()) << "the child did not stop before its rename";
+  Child.End();
+  EXPECT_EQ(WhileStopped.size(), 2U) << "the record's temporary file beside the database";
+  for (int Attempt = 0; Attempt < 100 && Files().size() > 1; ++Attempt) {
+    Sleep(20);  // the system closes the ended program's handles a moment later
+  }
+  EXPECT_THAT(Files(), ElementsAre("client.fdb"));
+}
+
 TEST_F(FileOperations, ReplaceDeleteAndWriteReportWhetherTheyActed) {
   Write("client.fdb", "half updated");
   Write("backup.tmp", "old contents");
@@ -258,6 +329,63 @@ TEST_F(FileOperations, AHeldFileIsReplacedUnlessAnotherHasItOpen) {
   EXPECT_TRUE(FOperations.ReplaceHeldFile(std::move(Hold), PathOf("backup.tmp"), PathOf("client.fdb")).Succeeded());
   EXPECT_EQ(Read("client.fdb"), "old contents");
   EXPECT_THAT(Files(), ElementsAre("client.fdb"));
+}
+
+// Paths reach the system as extended-length paths, which take no '/', '.' or '..': those are
+// resolved first. Relative paths are the system's to resolve.
+TEST(WidenToSystemPath, MakesAbsolutePathsExtendedLengthAndLeavesTheRest) {
+  const struct {
+    const char* Path;
+    const wchar_t* Expected;
+  } Cases[] = {
+      {"C:\\data\\base\\client.fdb", L"\\\\?\\C:\\data\\base\\client.fdb"},
+      {"C:/data/base/client.fdb", L"\\\\?\\C:\\data\\base\\client.fdb"},
+      {"C:\\data\\.\\old\\..\\base\\client.fdb", L"\\\\?\\C:\\data\\base\\client.fdb"},
+      {"C:\\data\\base\\", L"\\\\?\\C:\\data\\base\\"},
+      {"C:\\база\\клиент.fdb", L"\\\\?\\C:\\база\\клиент.fdb"},
+      {"\\\\server\\share\\base\\client.fdb", L"\\\\?\\UNC\\server\\share\\base\\client.fdb"},
+      {"//server/share/base/../client.fdb", L"\\\\?\\UNC\\server\\share\\client.fdb"},
+      {"\\\\?\\C:\\data\\client.fdb", L"\\\\?\\C:\\data\\client.fdb"},
+      {"\\\\?\\UNC\\server\\share\\client.fdb", L"\\\\?\\UNC\\server\\share\\client.fdb"},
+      {"client.fdb", L"client.fdb"},
+      {"base/client.fdb", L"base\\client.fdb"},
+      {"C:client.fdb", L"C:client.fdb"},
+      {"\\base\\client.fdb", L"\\base\\client.fdb"},
+  };
+  for (const auto& Case : Cases) {
+    EXPECT_EQ(win::NarrowToUtf8(win::WidenToSystemPath(Case.Path)), win::NarrowToUtf8(Case.Expected)) << Case.Path;
+  }
+}
+
+// A database in a folder whose path is longer than MAX_PATH: every file operation of a run
+// reaches it, through paths written either way. Wine takes such paths even without the
+// extended-length form that Windows needs; the form itself is checked above.
+TEST_F(FileOperations, PathsLongerThanMaxPathWorkAsAnyOther) {
+  const testsupport::TDeepFolder Deep(PathOf(""));
+  std::string Folder = Deep.Path();
+  std::replace(Folder.begin(), Folder.end(), '\\', '/');  // the other separator, the same folder
+  const std::string Database = Folder + "client.fdb";
+  ASSERT_GT(Database.size(), std::size_t{MAX_PATH});
+  const std::string Backup = Folder + "kvorn_backup.tmp";
+  const std::string Record = Folder + "client.fdb.update-in-progress";
+
+  EXPECT_EQ(GetDriveKind(Database), TDriveKind::Fixed);
+  ASSERT_TRUE(FOperations.WriteFileReplacing(Database, Payload).Succeeded());
+  EXPECT_TRUE(FileExists(Database));
+  const TFileResult Copied = FOperations.CopyFileNoReplace(Database, Backup, {});
+  EXPECT_TRUE(Copied.Succeeded()) << Copied.Error;
+  EXPECT_TRUE(FOperations.WriteFileReplacing(Record, Backup).Succeeded());
+  EXPECT_EQ(ReadSmallFile(Record, 1000), Backup);
+  EXPECT_THAT(FileNamesIn(Folder), UnorderedElementsAre("client.fdb", "kvorn_backup.tmp",
+                                                        "client.fdb.update-in-progress"));
+  int Error = 0;
+  auto Hold = FOperations.LockExclusive(Database, Error);
+  ASSERT_NE(Hold, nullptr) << Error;
+  EXPECT_TRUE(FOperations.FlushFile(Backup).Succeeded());
+  EXPECT_TRUE(FOperations.ReplaceHeldFile(std::move(Hold), Backup, Database).Succeeded());
+  EXPECT_TRUE(ReadSmallFile(Database, Payload.size()) == Payload);
+  EXPECT_TRUE(FOperations.DeleteFile(Record).Succeeded());
+  EXPECT_THAT(FileNamesIn(Folder), ElementsAre("client.fdb"));
 }
 
 TEST(SplitPath, CutsAtTheLastSeparatorOfEitherKindOrADriveColon) {

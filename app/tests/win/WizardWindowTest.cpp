@@ -116,12 +116,15 @@ LOGFONTW FontOf(HWND AControl) {
   return Font;
 }
 
-int FontHeightOfPoints(int APoints) {
+// The system's DPI, as the screen's device context tells it.
+int SystemPixelsPerInch() {
   const HDC Screen = GetDC(nullptr);
   const int PixelsPerInch = GetDeviceCaps(Screen, LOGPIXELSY);
   ReleaseDC(nullptr, Screen);
-  return -MulDiv(APoints, PixelsPerInch, 72);
+  return PixelsPerInch;
 }
+
+int FontHeightOfPoints(int APoints) { return -MulDiv(APoints, SystemPixelsPerInch(), 72); }
 
 template <typename TCondition>
 bool WaitUntil(TCondition ACondition, std::chrono::steady_clock::duration APatience = Patience) {
@@ -450,6 +453,15 @@ TEST(WizardWindow, TheProgramCarriesItsIconAndVersionInformation) {
   EXPECT_NE(GetClassLongPtrW(Window.Handle(), GCLP_HICONSM), 0);
 }
 
+void ExpectCentredOnTheWorkArea(HWND AMain) {
+  RECT Frame{};
+  RECT WorkArea{};
+  GetWindowRect(AMain, &Frame);
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &WorkArea, 0);
+  EXPECT_NEAR(Frame.left + Frame.right, WorkArea.left + WorkArea.right, 2) << "centred across";
+  EXPECT_NEAR(Frame.top + Frame.bottom, WorkArea.top + WorkArea.bottom, 2) << "centred down";
+}
+
 TEST(WizardWindow, ControlsStandWhereTheLayoutPutsThem) {
   TfrmMainWindow Window(Environment());
   const HWND Main = Window.Handle();
@@ -462,12 +474,7 @@ TEST(WizardWindow, ControlsStandWhereTheLayoutPutsThem) {
   const LONG Style = StyleOf(Main);
   EXPECT_EQ(Style & (WS_CAPTION | WS_SYSMENU), WS_CAPTION | WS_SYSMENU);
   EXPECT_EQ(Style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0) << "fixed border, close box only";
-  RECT Frame{};
-  RECT WorkArea{};
-  GetWindowRect(Main, &Frame);
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &WorkArea, 0);
-  EXPECT_NEAR(Frame.left + Frame.right, WorkArea.left + WorkArea.right, 2) << "centred across";
-  EXPECT_NEAR(Frame.top + Frame.bottom, WorkArea.top + WorkArea.bottom, 2) << "centred down";
+  ExpectCentredOnTheWorkArea(Main);
 
   const std::vector<std::pair<TControlId, TPlace>> Places = {
       {TControlId::UpdateLogo_Image, {0, 0, 177, 337}},      {TControlId::UpdatePages_Notebook, {176, 0, 433, 337}},
@@ -641,49 +648,52 @@ void MoveToMonitorOf(HWND AMain, int APixelsPerInch) {
   SendMessageW(AMain, WM_DPICHANGED, MAKEWPARAM(APixelsPerInch, APixelsPerInch), reinterpret_cast<LPARAM>(&Suggested));
 }
 
-// On a monitor at 150 % (144 DPI) the window is the same window half as large again: every
-// control at 1.5 times its place, in the client area, overlapping nothing it did not overlap
-// at 96, its text unclipped in the fonts and with the logo of that DPI. Back at 96 DPI all is
-// as it was.
-TEST(WizardWindow, AMonitorOfAnotherDpiScalesTheWholeLayout) {
-  TfrmMainWindow Window(Environment({"-debug"}));
-  const HWND Main = Window.Handle();
-  Click(ControlOf(Main, TControlId::Next_Button));  // the selection page and its long label shown
-  const std::map<int, RECT> At96 = ControlRects(Main);
-  const std::set<std::pair<int, int>> Overlapping96 = OverlappingSiblings(Main);
+// The window's layout at one DPI: its client area, where each control stands in it, and which
+// controls with one parent overlap.
+struct TLayout {
+  RECT Client;
+  std::map<int, RECT> Controls;
+  std::set<std::pair<int, int>> Overlapping;
+};
 
-  MoveToMonitorOf(Main, 144);
+TLayout LayoutOf(HWND AMain) {
+  TLayout Layout{{}, ControlRects(AMain), OverlappingSiblings(AMain)};
+  GetClientRect(AMain, &Layout.Client);
+  return Layout;
+}
 
-  RECT Client{};
-  GetClientRect(Main, &Client);
-  EXPECT_NEAR(Client.right, 913.5, 1);
-  EXPECT_NEAR(Client.bottom, 589.5, 1);
-  const std::map<int, RECT> At144 = ControlRects(Main);
-  ASSERT_EQ(At144.size(), At96.size());
+// AAt144 is AAt96 half as large again: every control at 1.5 times its place, in the client area
+// and in its parent, overlapping nothing it did not overlap at 96.
+void ExpectHalfAgainAsLarge(HWND AMain, const TLayout& AAt96, const TLayout& AAt144) {
+  EXPECT_NEAR(AAt144.Client.right, AAt96.Client.right * 1.5, 1);
+  EXPECT_NEAR(AAt144.Client.bottom, AAt96.Client.bottom * 1.5, 1);
+  ASSERT_EQ(AAt144.Controls.size(), AAt96.Controls.size());
   const std::set<TControlId> Labels = {TControlId::AppTitle_Label, TControlId::DBVersionInfo_Label,
                                        TControlId::SelectDB_Label, TControlId::UpdateLog_Label,
                                        TControlId::DebugMode_Label};
-  for (const auto& [Id, Rect] : At144) {
-    const RECT& Before = At96.at(Id);
-    const bool Label = Labels.contains(static_cast<TControlId>(Id));
+  for (const auto& [Id, Rect] : AAt144.Controls) {
+    const RECT& Before = AAt96.Controls.at(Id);
     EXPECT_NEAR(Rect.left, Before.left * 1.5, 2) << Id;
     EXPECT_NEAR(Rect.top, Before.top * 1.5, 2) << Id;
-    if (!Label) {  // a label is as large as its text in the new font
+    if (!Labels.contains(static_cast<TControlId>(Id))) {  // a label is as large as its text in the new font
       EXPECT_NEAR(Rect.right, Before.right * 1.5, 2) << Id;
       EXPECT_NEAR(Rect.bottom, Before.bottom * 1.5, 2) << Id;
     }
-    EXPECT_TRUE(Contains(Client, Rect)) << Id;
-    const HWND Control = ControlOf(Main, TControlId{Id});
-    if (GetParent(Control) != Main) {
-      EXPECT_TRUE(Contains(At144.at(GetDlgCtrlID(GetParent(Control))), Rect)) << Id << " in its parent";
+    EXPECT_TRUE(Contains(AAt144.Client, Rect)) << Id;
+    const HWND Control = ControlOf(AMain, TControlId{Id});
+    if (GetParent(Control) != AMain) {
+      EXPECT_TRUE(Contains(AAt144.Controls.at(GetDlgCtrlID(GetParent(Control))), Rect)) << Id << " in its parent";
     }
   }
-  EXPECT_EQ(OverlappingSiblings(Main), Overlapping96);
+  EXPECT_EQ(AAt144.Overlapping, AAt96.Overlapping);
+}
 
+// The window at 144 DPI: its texts unclipped in the fonts of that DPI, and the logo drawn for it.
+void ExpectTextsAndLogoAt144(HWND AMain) {
   for (const TControlId Id : {TControlId::AppTitle_Label, TControlId::DBVersionInfo_Label, TControlId::SelectDB_Label,
                               TControlId::UpdateLog_Label, TControlId::DebugMode_Label, TControlId::Next_Button,
                               TControlId::Cancel_Button}) {
-    const HWND Control = ControlOf(Main, Id);
+    const HWND Control = ControlOf(AMain, Id);
     const bool Wrapped = Id != TControlId::DebugMode_Label && Id != TControlId::Next_Button &&
                          Id != TControlId::Cancel_Button;
     const SIZE Needed = TextNeeds(Control, Wrapped);
@@ -692,23 +702,60 @@ TEST(WizardWindow, AMonitorOfAnotherDpiScalesTheWholeLayout) {
     EXPECT_LE(Needed.cx, Place.Width) << static_cast<int>(Id);
     EXPECT_LE(Needed.cy, Place.Height) << static_cast<int>(Id);
   }
-  EXPECT_EQ(FontOf(ControlOf(Main, TControlId::SelectDB_Label)).lfHeight, -MulDiv(8, 144, 72));
-  EXPECT_EQ(FontOf(ControlOf(Main, TControlId::Cancel_Button)).lfHeight, -MulDiv(8, 144, 72));
-  EXPECT_EQ(FontOf(ControlOf(Main, TControlId::AppTitle_Label)).lfHeight, -MulDiv(14, 144, 72));
-  EXPECT_EQ(FontOf(ControlOf(Main, TControlId::AppTitle_Label)).lfWeight, FW_BOLD);
+  EXPECT_EQ(FontOf(ControlOf(AMain, TControlId::SelectDB_Label)).lfHeight, -MulDiv(8, 144, 72));
+  EXPECT_EQ(FontOf(ControlOf(AMain, TControlId::Cancel_Button)).lfHeight, -MulDiv(8, 144, 72));
+  EXPECT_EQ(FontOf(ControlOf(AMain, TControlId::AppTitle_Label)).lfHeight, -MulDiv(14, 144, 72));
+  EXPECT_EQ(FontOf(ControlOf(AMain, TControlId::AppTitle_Label)).lfWeight, FW_BOLD);
   const auto Logo = reinterpret_cast<HBITMAP>(
-      SendMessageW(ControlOf(Main, TControlId::UpdateLogo_Image), STM_GETIMAGE, IMAGE_BITMAP, 0));
+      SendMessageW(ControlOf(AMain, TControlId::UpdateLogo_Image), STM_GETIMAGE, IMAGE_BITMAP, 0));
   BITMAP Bitmap{};
   ASSERT_NE(GetObjectW(Logo, sizeof(Bitmap), &Bitmap), 0);
   EXPECT_EQ((TPlace{0, 0, Bitmap.bmWidth, Bitmap.bmHeight}), (TPlace{0, 0, 266, 506}));
+}
+
+// On a monitor at 150 % (144 DPI) the window is the same window half as large again, its texts
+// unclipped in the fonts and with the logo of that DPI. Back at 96 DPI all is as it was.
+TEST(WizardWindow, AMonitorOfAnotherDpiScalesTheWholeLayout) {
+  TfrmMainWindow Window(Environment({"-debug"}));
+  const HWND Main = Window.Handle();
+  Click(ControlOf(Main, TControlId::Next_Button));  // the selection page and its long label shown
+  const TLayout At96 = LayoutOf(Main);
+
+  MoveToMonitorOf(Main, 144);
+  ExpectHalfAgainAsLarge(Main, At96, LayoutOf(Main));
+  ExpectTextsAndLogoAt144(Main);
 
   MoveToMonitorOf(Main, 96);
-  GetClientRect(Main, &Client);
-  EXPECT_EQ((TPlace{Client.left, Client.top, Client.right, Client.bottom}), (TPlace{0, 0, 609, 393}));
-  for (const auto& [Id, Rect] : ControlRects(Main)) {
-    EXPECT_TRUE(EqualRect(&Rect, &At96.at(Id))) << Id << " back in its place";
+  const TLayout Back = LayoutOf(Main);
+  EXPECT_EQ((TPlace{Back.Client.left, Back.Client.top, Back.Client.right, Back.Client.bottom}),
+            (TPlace{0, 0, 609, 393}));
+  for (const auto& [Id, Rect] : Back.Controls) {
+    EXPECT_TRUE(EqualRect(&Rect, &At96.Controls.at(Id))) << Id << " back in its place";
   }
   EXPECT_EQ(FontOf(ControlOf(Main, TControlId::SelectDB_Label)).lfHeight, FontHeightOfPoints(8));
+}
+
+// On a system at 150 % the window is made at that scale from the start, with no move between
+// monitors: as large as one moved there from 96 DPI. Its 96-DPI layout, to compare with, is the
+// one a move to a 96-DPI monitor gives, which the test above holds to the layout made at 96.
+// The ctest entry wizard_window_tests_144dpi runs it on such a system.
+TEST(WizardWindow, ASystemOf144DpiMakesTheWholeLayoutAt144) {
+  if (const int PixelsPerInch = SystemPixelsPerInch(); PixelsPerInch != 144) {
+    GTEST_SKIP() << "The system's DPI is " << PixelsPerInch
+                 << ", not 144: the ctest entry wizard_window_tests_144dpi runs this test at 144";
+  }
+  TfrmMainWindow Window(Environment({"-debug"}));
+  const HWND Main = Window.Handle();
+  Click(ControlOf(Main, TControlId::Next_Button));
+  ExpectCentredOnTheWorkArea(Main);
+  ExpectTextsAndLogoAt144(Main);
+  const TLayout At144 = LayoutOf(Main);
+
+  MoveToMonitorOf(Main, 96);
+  const TLayout At96 = LayoutOf(Main);
+  ASSERT_EQ((TPlace{At96.Client.left, At96.Client.top, At96.Client.right, At96.Client.bottom}),
+            (TPlace{0, 0, 609, 393}));
+  ExpectHalfAgainAsLarge(Main, At96, At144);
 }
 
 TEST(WizardWindow, DebugSwitchShowsTheDebugLabel) {

@@ -21,7 +21,7 @@
 #include <variant>
 
 #include "package/UpdatePackage.h"
-#include "update/ScriptCutter.h"
+#include "package/ScriptCutter.h"
 
 namespace {
 
@@ -157,8 +157,8 @@ void LoadAndCut(benchmark::State& AState, TMemoryPackage (*AMake)()) {
     std::string Terminator = ";";
     Statements = 0;
     for (const std::string& Block : Loaded.FScriptBlock) {
-      update::TScriptCutter Cutter(Block, Terminator);
-      while (!std::holds_alternative<update::TScriptEnd>(Cutter.Next())) ++Statements;
+      package::TScriptCutter Cutter(Block, Terminator);
+      while (!std::holds_alternative<package::TScriptEnd>(Cutter.Next())) ++Statements;
       Terminator = Cutter.Terminator();
     }
     Peak = PeakBytes.load();

@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "update/ScriptCutter.h"
+#include "package/ScriptCutter.h"
 
 namespace {
 
@@ -59,11 +59,11 @@ void BM_CutScript(benchmark::State& AState) {
   const std::string Script = GenerateScript(ScriptSize);
   std::size_t Statements = 0;
   for (auto _ : AState) {
-    update::TScriptCutter Cutter(Script, ";");
+    package::TScriptCutter Cutter(Script, ";");
     Statements = 0;
     for (;;) {
-      const update::TScriptItem Item = Cutter.Next();
-      if (std::holds_alternative<update::TScriptEnd>(Item)) break;
+      const package::TScriptItem Item = Cutter.Next();
+      if (std::holds_alternative<package::TScriptEnd>(Item)) break;
       benchmark::DoNotOptimize(Item);
       ++Statements;
     }
@@ -86,7 +86,7 @@ void BM_NormalizeLineBreaks(benchmark::State& AState) {
     if (Char == '\r') Char = ' ';
   }
   for (auto _ : AState) {
-    std::string Normalized = update::NormalizeLineBreaks(Script);
+    std::string Normalized = package::NormalizeLineBreaks(Script);
     benchmark::DoNotOptimize(Normalized.data());
   }
   AState.SetBytesProcessed(static_cast<std::int64_t>(AState.iterations()) *

@@ -15,7 +15,7 @@
 #include "package/TextLines.h"
 #include "package/UpdatePackage.h"
 #include "platform/CaseFold.h"
-#include "update/ScriptCutter.h"
+#include "package/ScriptCutter.h"
 
 namespace fuzz {
 namespace {
@@ -479,12 +479,12 @@ void CheckScriptCutter(TInput AInput) {
   if (AInput.empty()) return;
   const std::size_t Length = std::min<std::size_t>(AInput[0] % 8, AInput.size() - 1);
   std::string Terminator = Length == 0 ? ";" : std::string(AsText(AInput.subspan(1, Length)));
-  const std::string Script = update::NormalizeLineBreaks(AsText(AInput.subspan(1 + Length)));
+  const std::string Script = package::NormalizeLineBreaks(AsText(AInput.subspan(1 + Length)));
   const std::string_view Text = Script;
-  update::TScriptCutter Cutter(Script, Terminator);
+  package::TScriptCutter Cutter(Script, Terminator);
   std::size_t Done = 0;  // everything before it is accounted for
   for (std::size_t Items = 0; Items <= Script.size() + 1; ++Items) {
-    const update::TScriptItem Item = Cutter.Next();
+    const package::TScriptItem Item = Cutter.Next();
     // What lies between two items may hold only blanks, whole comments and terminators; the
     // line of an item is that of the first thing after the last terminator there.
     std::size_t Pos = Done;
@@ -508,28 +508,28 @@ void CheckScriptCutter(TInput AInput) {
         break;
       }
     }
-    if (std::holds_alternative<update::TScriptEnd>(Item)) {
+    if (std::holds_alternative<package::TScriptEnd>(Item)) {
       Require(Pos == Text.size() && !OpenComment, Name, "the cutter ended before the text did");
       return;
     }
     if (OpenComment) {
-      const auto* Error = std::get_if<update::TScriptParseError>(&Item);
-      Require(Error != nullptr && Error->Error == update::SInvalidComment, Name,
+      const auto* Error = std::get_if<package::TScriptParseError>(&Item);
+      Require(Error != nullptr && Error->Error == package::SInvalidComment, Name,
               "an open comment was not reported");
       Require(Error->LineIndex == LineOf(Text, FirstSeen), Name, "wrong line of an open comment");
-      Require(std::holds_alternative<update::TScriptEnd>(Cutter.Next()), Name,
+      Require(std::holds_alternative<package::TScriptEnd>(Cutter.Next()), Name,
               "the cutter went on after an open comment");
       return;
     }
     Require(Pos < Text.size(), Name, "an item where only blanks and comments are left");
     std::string_view Statement;
     std::size_t LineIndex = 0;
-    if (const auto* Found = std::get_if<update::TScriptStatement>(&Item)) {
+    if (const auto* Found = std::get_if<package::TScriptStatement>(&Item)) {
       Statement = Found->Text;
       LineIndex = Found->LineIndex;
     } else {
-      const auto& Error = std::get<update::TScriptParseError>(Item);
-      Require(Error.Error == update::SInvalidStatement, Name, "an unexpected error");
+      const auto& Error = std::get<package::TScriptParseError>(Item);
+      Require(Error.Error == package::SInvalidStatement, Name, "an unexpected error");
       Statement = Error.SQLText;
       LineIndex = Error.LineIndex;
     }
@@ -546,8 +546,8 @@ void CheckScriptCutter(TInput AInput) {
       Require(Statement.size() == End - Pos, Name, "a statement does not end at its terminator");
       Done = End + Terminator.size();
     }
-    if (const auto* Found = std::get_if<update::TScriptStatement>(&Item);
-        Found != nullptr && Found->Kind == update::TStatementKind::SetTerm) {
+    if (const auto* Found = std::get_if<package::TScriptStatement>(&Item);
+        Found != nullptr && Found->Kind == package::TStatementKind::SetTerm) {
       Terminator = std::string(ThirdWord(Statement));
     }
     Require(Cutter.Terminator() == Terminator, Name, "the terminator in force is wrong");
@@ -558,7 +558,7 @@ void CheckScriptCutter(TInput AInput) {
 void CheckColonNames(TInput AInput) {
   constexpr const char* Name = "colon_names";
   const std::string_view Text = AsText(AInput);
-  const std::string Sent = update::ColonNamesToParameters(Text);
+  const std::string Sent = package::ColonNamesToParameters(Text);
   // The result is the statement with some ":name" turned into "?" and nothing else changed.
   std::size_t In = 0;
   std::size_t Out = 0;

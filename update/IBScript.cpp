@@ -4,9 +4,18 @@
 #include <variant>
 
 #include "db/IBErrors.h"
-#include "update/ScriptCutter.h"
+#include "package/ScriptCutter.h"
 
 namespace update {
+
+using package::ColonNamesToParameters;
+using package::NormalizeLineBreaks;
+using package::TScriptCutter;
+using package::TScriptEnd;
+using package::TScriptItem;
+using package::TScriptParseError;
+using package::TScriptStatement;
+using package::TStatementKind;
 
 TIBScript::TIBScript(db::TIBDatabase& ADatabase, db::TIBTransaction& ATransaction)
     : FDatabase(ADatabase), FTransaction(ATransaction), FSchemaTransaction(ADatabase) {}

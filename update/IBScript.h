@@ -9,9 +9,11 @@
 
 #include "db/IBDatabase.h"
 
-namespace update {
-
+namespace package {
 struct TScriptStatement;
+}  // namespace package
+
+namespace update {
 
 // Runs an SQL script statement by statement against a database.
 //
@@ -66,7 +68,7 @@ public:
   TNotifyEvent OnStatementExecuted;
 
 private:
-  void RunStatement(const TScriptStatement& AStatement, db::TIBQuery& ADataQuery,
+  void RunStatement(const package::TScriptStatement& AStatement, db::TIBQuery& ADataQuery,
                     db::TIBQuery& ASchemaQuery);
   void RunSchemaStatement(std::string_view AText, db::TIBQuery& ASchemaQuery);
   void RunDataStatement(std::string ASQL, db::TIBQuery& ADataQuery);

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "package/UpdatePackage.h"
-#include "update/ScriptCutter.h"
+#include "package/ScriptCutter.h"
 
 namespace {
 
@@ -140,14 +140,14 @@ void CheckScriptBlocks(const package::TStringArray& ABlocks, TScriptReport& ARep
   std::string Terminator(DefaultTerminator);
   std::size_t StartLine = 1;
   for (std::size_t Block = 0; Block < ABlocks.size(); ++Block) {
-    const std::string Text = update::NormalizeLineBreaks(ABlocks[Block]);
-    update::TScriptCutter Cutter(Text, Terminator);
+    const std::string Text = package::NormalizeLineBreaks(ABlocks[Block]);
+    package::TScriptCutter Cutter(Text, Terminator);
     const int ErrorsBefore = AReport.ErrorCount();
     bool HasStatement = false;
-    std::optional<update::TScriptStatement> LastSetTerm;
+    std::optional<package::TScriptStatement> LastSetTerm;
     for (;;) {
-      const update::TScriptItem Item = Cutter.Next();
-      if (std::holds_alternative<update::TScriptEnd>(Item)) {
+      const package::TScriptItem Item = Cutter.Next();
+      if (std::holds_alternative<package::TScriptEnd>(Item)) {
         if (!HasStatement) {
           AReport.Error(Block, StartLine, 1, "the block holds no statement", "");
         } else if (Cutter.Terminator() != DefaultTerminator) {
@@ -160,16 +160,16 @@ void CheckScriptBlocks(const package::TStringArray& ABlocks, TScriptReport& ARep
         }
         break;
       }
-      if (const auto* Error = std::get_if<update::TScriptParseError>(&Item)) {
+      if (const auto* Error = std::get_if<package::TScriptParseError>(&Item)) {
         // An unclosed comment comes without text: the line where it stands tells more.
         const std::string_view Shown =
             Error->SQLText.empty() ? LineOf(Text, Error->LineIndex) : FirstLine(Error->SQLText);
         AReport.Error(Block, StartLine, Error->LineIndex, Error->Error, Shown);
         break;
       }
-      const auto& Statement = std::get<update::TScriptStatement>(Item);
+      const auto& Statement = std::get<package::TScriptStatement>(Item);
       HasStatement = true;
-      if (Statement.Kind == update::TStatementKind::SetTerm) {
+      if (Statement.Kind == package::TStatementKind::SetTerm) {
         LastSetTerm = Statement;
       }
     }

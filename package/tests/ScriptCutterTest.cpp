@@ -1,4 +1,4 @@
-#include "update/ScriptCutter.h"
+#include "package/ScriptCutter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 
 #include "package/TextLines.h"
 
-namespace update {
+namespace package {
 namespace {
 
 std::string KindName(TStatementKind AKind) {
@@ -211,4 +211,4 @@ TEST(ColonNamesToParametersTest, ReplacesNamesOutsideQuotesCommentsAndBlockBodie
 }
 
 }  // namespace
-}  // namespace update
+}  // namespace package

@@ -1,5 +1,8 @@
 #pragma once
 
+// The statements of a script block as the executor (update/) runs them and as the build's package
+// check proves them: one cutter for both, so that a script the executor would refuse never ships.
+
 #include <array>
 #include <cstddef>
 #include <string>
@@ -9,7 +12,7 @@
 #include "package/TextLines.h"
 #include "platform/TextSearch.h"
 
-namespace update {
+namespace package {
 
 // What a statement asks of the executor, decided by its first words.
 enum class TStatementKind {
@@ -84,12 +87,9 @@ private:
   std::size_t FLine = 1;
 };
 
-// The executor brings scripts to CR LF by the package's own line rules.
-using package::NormalizeLineBreaks;
-
 // A data statement with each colon name outside quotes and comments turned into "?", the form
 // in which the server takes a parameter. The body of an EXECUTE BLOCK keeps its colon names:
 // there they are the block's own variables.
 [[nodiscard]] std::string ColonNamesToParameters(std::string_view AText);
 
-}  // namespace update
+}  // namespace package

@@ -1,4 +1,4 @@
-#include "update/ScriptCutter.h"
+#include "package/ScriptCutter.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-namespace update {
+namespace package {
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
@@ -286,4 +286,4 @@ std::string ColonNamesToParameters(std::string_view AText) {
   return Result;
 }
 
-}  // namespace update
+}  // namespace package

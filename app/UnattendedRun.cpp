@@ -185,17 +185,13 @@ std::string ProgramName(const std::string& AExecutablePath) {
 }
 
 std::string VersionText(const std::string& AProgramName, const package::TUpdatePackage& APackage) {
-  const auto Version = [](const package::TEBDataVaseVersion& AVersion) {
-    return std::to_string(AVersion.MajorVersion) + "." + std::to_string(AVersion.MinorVersion) + "." +
-           std::to_string(AVersion.BuildVersion);
-  };
   std::string Text = AProgramName;
   Text.append(" ").append(DBUPDATE_VERSION).append("\nПакет обновления");
   if (!APackage.FUpdTitle.empty()) {
     Text.append(" \"").append(APackage.FUpdTitle).append("\"");
   }
-  Text.append(": с версии ").append(Version(APackage.FFromBDVer));
-  Text.append(" до версии ").append(Version(APackage.FToBDVer));
+  Text.append(": с версии ").append(package::FormatVersion(APackage.FFromBDVer));
+  Text.append(" до версии ").append(package::FormatVersion(APackage.FToBDVer));
   return Text;
 }
 
@@ -274,7 +270,7 @@ int RunCommandLine(const TCommandLine& ACommandLine, const TUnattendedEnvironmen
   switch (ACommandLine.FKind) {
     case TCommandKind::Help:
       Console.WriteOutput(HelpText(Program));
-      return static_cast<int>(TExitStatus::Updated);
+      return 0;
     case TCommandKind::Version: {
       package::TUpdatePackage Package;
       const bool Usable = package::LoadUpdateInfo(AEnvironment.Resources, Package);
@@ -283,7 +279,7 @@ int RunCommandLine(const TCommandLine& ACommandLine, const TUnattendedEnvironmen
         Console.WriteError(SUnusablePackage);
         return static_cast<int>(TExitStatus::CannotStart);
       }
-      return static_cast<int>(TExitStatus::Updated);
+      return 0;
     }
     case TCommandKind::Unattended:
       return RunWithConsole(ACommandLine, AEnvironment, Console);

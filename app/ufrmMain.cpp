@@ -20,12 +20,8 @@ constexpr int TitleFontEnlargement = 6;
 std::string DefaultTitle() { return "Мастер обновления базы данных программы \"Тарвелон\""; }
 
 std::string VersionInfoText(const package::TEBDataVaseVersion& AFrom, const package::TEBDataVaseVersion& ATo) {
-  const auto Version = [](const package::TEBDataVaseVersion& AVersion) {
-    return std::to_string(AVersion.MajorVersion) + "." + std::to_string(AVersion.MinorVersion) + "." +
-           std::to_string(AVersion.BuildVersion);
-  };
-  return "Этот мастер поможет Вам обновить свою базу данных с версии " + Version(AFrom) + " до версии " +
-         Version(ATo) + ". Для продолжения работы мастера нажмите кнопку Далее.";
+  return "Этот мастер поможет Вам обновить свою базу данных с версии " + package::FormatVersion(AFrom) +
+         " до версии " + package::FormatVersion(ATo) + ". Для продолжения работы мастера нажмите кнопку Далее.";
 }
 
 }  // namespace

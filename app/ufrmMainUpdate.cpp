@@ -14,6 +14,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/RunRecord.h"
@@ -55,6 +56,10 @@ constexpr const char* SPendingRunRefused =
     "Ошибка: Предыдущее обновление этой базы данных было прервано. Резервная копия базы данных сохранена в "
     "файле %s";
 
+// A backup's name: these around the moment's digits (see BackupFileName).
+constexpr std::string_view BackupNameStart = "kvorn_";
+constexpr std::string_view BackupNameEnd = ".tmp";
+
 // A record is a few dozen bytes; anything much larger under its name is not one.
 constexpr std::size_t MaxRunRecordSize = 4096;
 
@@ -87,8 +92,10 @@ std::string WithName(std::string AFormat, const std::string& AName) {
 }  // namespace
 
 std::string BackupFileName(const platform::TLocalDateTime& ATime) {
-  return "kvorn_" + std::to_string(ATime.Year) + std::to_string(ATime.Month) + std::to_string(ATime.Day) + "_" +
-         std::to_string(ATime.Hour) + std::to_string(ATime.Minute) + std::to_string(ATime.Second) + ".tmp";
+  std::string Name(BackupNameStart);
+  Name += std::to_string(ATime.Year) + std::to_string(ATime.Month) + std::to_string(ATime.Day) + "_" +
+          std::to_string(ATime.Hour) + std::to_string(ATime.Minute) + std::to_string(ATime.Second);
+  return Name.append(BackupNameEnd);
 }
 
 void TfrmMain::StartUpdate() {
@@ -462,12 +469,11 @@ namespace {
 
 // A backup's name as the wizard makes it: kvorn_<date>_<time>.tmp, all digits.
 bool IsBackupFileName(std::string_view AName) {
-  constexpr std::string_view Start = "kvorn_";
-  constexpr std::string_view End = ".tmp";
-  if (!AName.starts_with(Start) || !AName.ends_with(End)) {
+  if (!AName.starts_with(BackupNameStart) || !AName.ends_with(BackupNameEnd)) {
     return false;
   }
-  const std::string_view Stamp = AName.substr(Start.size(), AName.size() - Start.size() - End.size());
+  const std::string_view Stamp =
+      AName.substr(BackupNameStart.size(), AName.size() - BackupNameStart.size() - BackupNameEnd.size());
   const auto Underscore = Stamp.find('_');
   const auto Digits = [](std::string_view APart) {
     return !APart.empty() && std::all_of(APart.begin(), APart.end(), [](char AChar) { return AChar >= '0' && AChar <= '9'; });
@@ -481,11 +487,12 @@ bool IsWizardTemporary(std::string_view AName, std::string_view ARecordName) {
   if (platform::IsTemporaryNameOf(AName, ARecordName)) {
     return true;
   }
-  const auto BackupEnd = AName.find(".tmp", 1);
-  if (!AName.starts_with(".kvorn_") || BackupEnd == std::string_view::npos) {
+  // A hidden name: a dot, then the backup's own name.
+  const auto BackupEnd = AName.find(BackupNameEnd, 1);
+  if (!AName.starts_with('.') || !AName.substr(1).starts_with(BackupNameStart) || BackupEnd == std::string_view::npos) {
     return false;
   }
-  const std::string_view Backup = AName.substr(1, BackupEnd + 3);
+  const std::string_view Backup = AName.substr(1, BackupEnd + BackupNameEnd.size() - 1);
   return IsBackupFileName(Backup) && platform::IsTemporaryNameOf(AName, Backup);
 }
 

@@ -137,6 +137,12 @@ void ReadScriptBlocks(TResourceBytes AScript, TStringArray& ABlocks) {
 
 }  // namespace
 
+std::string FormatVersion(const TEBDataVaseVersion& AVersion) {
+  std::string Text = std::to_string(AVersion.MajorVersion);
+  Text.append(".").append(std::to_string(AVersion.MinorVersion));
+  return Text.append(".").append(std::to_string(AVersion.BuildVersion));
+}
+
 void SplitText(std::string_view AText, std::string_view ADelimiter, TStringArray& AResult) {
   AResult.clear();
   const platform::TTextSearcher Delimiter(ADelimiter);

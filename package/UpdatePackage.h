@@ -20,6 +20,9 @@ struct TEBDataVaseVersion {
 
 inline constexpr std::uint16_t VersionNotGiven = 65535;
 
+// "major.minor.build", as the wizard shows a version.
+[[nodiscard]] std::string FormatVersion(const TEBDataVaseVersion& AVersion);
+
 using TStringArray = std::vector<std::string>;
 
 // Cuts AText at every occurrence of ADelimiter (exact, case-sensitive) into AResult, which is

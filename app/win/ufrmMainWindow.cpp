@@ -282,10 +282,6 @@ LRESULT CALLBACK ContainerProcedure(HWND AWindow, UINT AMessage, WPARAM AWParam,
   }
 }
 
-}  // namespace
-
-namespace {
-
 HICON LoadIconAt(HINSTANCE AInstance, int AWidthMetric, int AHeightMetric) {
   return static_cast<HICON>(LoadImageW(AInstance, MAKEINTRESOURCEW(DBUPDATE_ICON_RESOURCE), IMAGE_ICON,
                                        GetSystemMetrics(AWidthMetric), GetSystemMetrics(AHeightMetric),

@@ -10,26 +10,16 @@
 #include <stop_token>
 #include <thread>
 
+#include "platform/posix/FileHandle.h"
+
 namespace platform {
 namespace {
 
-void WriteAll(int ADescriptor, std::string_view AText) {
-  while (!AText.empty()) {
-    const ssize_t Written = ::write(ADescriptor, AText.data(), AText.size());
-    if (Written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return;  // a closed pipe or a full disk: the line is lost, the program goes on
-    }
-    AText.remove_prefix(static_cast<std::size_t>(Written));
-  }
-}
-
+// A closed pipe or a full disk loses the line; the program goes on.
 void WriteLineTo(int ADescriptor, std::string_view ALine) {
   std::string Line(ALine);
   Line += '\n';
-  WriteAll(ADescriptor, Line);
+  (void)posix::WriteAll(ADescriptor, Line);
 }
 
 sigset_t StopSignals() {
@@ -62,25 +52,22 @@ void TConsole::WriteOutput(std::string_view ALine) { WriteLineTo(STDOUT_FILENO, 
 void TConsole::WriteError(std::string_view ALine) { WriteLineTo(STDERR_FILENO, ALine); }
 
 struct TLineFile::THandle {
-  int Descriptor = -1;
+  posix::TFileHandle File;
 };
 
-TLineFile::TLineFile(const std::string& APath, int& AError) : FHandle(std::make_unique<THandle>()) {
-  FHandle->Descriptor = ::open(APath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  AError = FHandle->Descriptor < 0 ? errno : 0;
+TLineFile::TLineFile(const std::string& APath, int& AError)
+    : FHandle(std::make_unique<THandle>(
+          posix::TFileHandle(::open(APath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644)))) {
+  AError = FHandle->File.IsOpen() ? 0 : errno;
 }
 
-TLineFile::~TLineFile() {
-  if (FHandle->Descriptor >= 0) {
-    ::close(FHandle->Descriptor);
-  }
-}
+TLineFile::~TLineFile() = default;
 
-bool TLineFile::IsOpen() const { return FHandle->Descriptor >= 0; }
+bool TLineFile::IsOpen() const { return FHandle->File.IsOpen(); }
 
 void TLineFile::WriteLine(std::string_view ALine) {
   if (IsOpen()) {
-    WriteLineTo(FHandle->Descriptor, ALine);
+    WriteLineTo(FHandle->File.Get(), ALine);
   }
 }
 

@@ -14,30 +14,13 @@
 
 #include "platform/FileSystem.h"
 #include "platform/PacedCopy.h"
+#include "platform/posix/FileHandle.h"
 
 namespace platform {
 namespace {
 
-// An open file descriptor, closed when it goes out of scope.
-class TFileHandle {
-public:
-  explicit TFileHandle(int AFd = -1) : FFd(AFd) {}
-  TFileHandle(TFileHandle&& AOther) noexcept : FFd(std::exchange(AOther.FFd, -1)) {}
-  TFileHandle& operator=(TFileHandle&&) = delete;
-  TFileHandle(const TFileHandle&) = delete;
-  TFileHandle& operator=(const TFileHandle&) = delete;
-  ~TFileHandle() {
-    if (FFd >= 0) {
-      ::close(FFd);
-    }
-  }
-  [[nodiscard]] int Get() const { return FFd; }
-  [[nodiscard]] bool IsOpen() const { return FFd >= 0; }
-  [[nodiscard]] int Release() { return std::exchange(FFd, -1); }
-
-private:
-  int FFd;
-};
+using posix::TFileHandle;
+using posix::WriteAll;
 
 class TPosixFileLock final : public TFileLock {
 public:
@@ -100,20 +83,6 @@ private:
   std::string FPath;
   bool FCreated = false;
 };
-
-int WriteAll(int AFile, std::string_view AContents) {
-  while (!AContents.empty()) {
-    const ssize_t Written = ::write(AFile, AContents.data(), AContents.size());
-    if (Written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return errno;
-    }
-    AContents.remove_prefix(static_cast<std::size_t>(Written));
-  }
-  return 0;
-}
 
 // A clone or an in-kernel copy that this file system, kernel or pair of files does not offer:
 // the next way of copying is tried. Any other error is the disk's and ends the copy.

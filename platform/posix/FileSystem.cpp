@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <memory>
 
 namespace platform {
 namespace {
@@ -63,17 +64,19 @@ bool FitsInFileName(std::string_view AName) { return AName.size() <= NAME_MAX; }
 
 std::vector<std::string> FileNamesIn(const std::string& AFolder) {
   std::vector<std::string> Names;
-  DIR* Folder = ::opendir(AFolder.empty() ? "." : AFolder.c_str());
-  if (Folder == nullptr) {
+  struct TFolderCloser {
+    void operator()(DIR* AFolder) const noexcept { ::closedir(AFolder); }
+  };
+  const std::unique_ptr<DIR, TFolderCloser> Folder(::opendir(AFolder.empty() ? "." : AFolder.c_str()));
+  if (!Folder) {
     return Names;
   }
-  while (const dirent* Entry = ::readdir(Folder)) {
+  while (const dirent* Entry = ::readdir(Folder.get())) {
     struct stat Info {};
     if (::lstat((AFolder + Entry->d_name).c_str(), &Info) == 0 && S_ISREG(Info.st_mode)) {
       Names.emplace_back(Entry->d_name);
     }
   }
-  ::closedir(Folder);
   return Names;
 }
 

@@ -52,12 +52,12 @@ void TConsole::WriteOutput(std::string_view ALine) { WriteLineTo(STDOUT_FILENO, 
 void TConsole::WriteError(std::string_view ALine) { WriteLineTo(STDERR_FILENO, ALine); }
 
 struct TLineFile::THandle {
+  explicit THandle(int AFd) : File(AFd) {}
   posix::TFileHandle File;
 };
 
 TLineFile::TLineFile(const std::string& APath, int& AError)
-    : FHandle(std::make_unique<THandle>(
-          posix::TFileHandle(::open(APath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644)))) {
+    : FHandle(std::make_unique<THandle>(::open(APath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644))) {
   AError = FHandle->File.IsOpen() ? 0 : errno;
 }
 

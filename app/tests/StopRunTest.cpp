@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "app/tests/PausedCopy.h"
 #include "app/tests/TestScripts.h"
 #include "app/tests/UpdateRunFixture.h"
+#include "testsupport/ForwardingFileOperations.h"
 #include "testsupport/PackagedUpdate.h"
 
 namespace app {
@@ -175,6 +177,78 @@ TEST_F(StopRun, ClosingDuringAnOwnerlessBoxStopsTheRunOnceItIsAnswered) {
   EXPECT_EQ(FilesIn(FFolder.Path()), std::vector<std::string>{"demo.fdb"});
   EXPECT_EQ(FScreen.CloseRequests, 2);
 }
+
+// The real file operations, except that the backup cannot be put back: what a stopped run leaves
+// in the database then stays there for the test to read, where the restore would hide it.
+class TRestoreRefused final : public testsupport::TForwardingFileOperations {
+public:
+  platform::TFileResult ReplaceFile(const std::string& /*AFrom*/, const std::string& /*ATo*/) override {
+    return {false, EIO};
+  }
+};
+
+// Where the stop finds the block that inserted a row: in the long statement after it, which the
+// stop cancels, or before that statement starts, which it then never does.
+enum class TStopMoment { DuringTheNextStatement, BeforeTheNextStatement };
+
+const char* NameOf(TStopMoment AMoment) {
+  return AMoment == TStopMoment::DuringTheNextStatement ? "DuringTheNextStatement" : "BeforeTheNextStatement";
+}
+void PrintTo(TStopMoment AMoment, std::ostream* AStream) { *AStream << NameOf(AMoment); }
+
+class StoppedBlock : public StopRun, public ::testing::WithParamInterface<TStopMoment> {};
+
+TEST_P(StoppedBlock, LeavesNoneOfItsWorkEvenWhenTheBackupCannotGoBack) {
+  const std::string File = testsupport::MakeDemoDatabase(FFolder);
+  const TMemoryResources Package(
+      EmbeddedDescriptor(),
+      SChangeBlock + "--block--\r\n" +
+          "INSERT INTO T_PROJECT (ID, S_NAME) VALUES (GEN_ID(gen_t_project_id, 1), 'stopped block');\r\n" +
+          LongStatementBlock());
+  FFileOperations = std::make_shared<TRestoreRefused>();
+  StartWizard(Package);
+  int Statements = 0;
+  FWizard->Script().OnStatementExecuted = [&](update::TIBScript&) {
+    if (++Statements != 2) {
+      return;  // block 0's; the second is the insert
+    }
+    if (GetParam() == TStopMoment::DuringTheNextStatement) {
+      // The window's thread answers once the long statement has had time to start.
+      FScreen.RunOnWindowThread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        PressCancel(TModalResult::Yes);
+      });
+      return;
+    }
+    std::atomic<bool> Asked = false;
+    FScreen.RunOnWindowThread([&] {
+      PressCancel(TModalResult::Yes);
+      Asked = true;
+    });
+    while (!Asked) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  FScreen.DialogAnswers = {File};
+  FWizard->Next_ButtonClick();
+  FWizard->SelectDB_ButtonEditPropertiesButtonClick(0);
+  PressNextAndWait();
+
+  // The long statement never went through (its SET TERM counts as one that did).
+  EXPECT_EQ(Statements, GetParam() == TStopMoment::DuringTheNextStatement ? 3 : 2);
+  EXPECT_THAT(Messages(), ElementsAre(SBackupCreated, "Подключение к базе данных " + File + "...", SConnected,
+                                      "Выполнение блока обновления 0", "Выполнение блока обновления 1", SStopped,
+                                      SAccessError + std::to_string(EIO), SBackupKept + BackupPath()));
+  // The database as the run left it: block 0 committed, and nothing of the stopped block.
+  EXPECT_EQ(testsupport::QueryColumn(File, "SELECT V_STRING FROM SYS_VAR WHERE S_PARAM = 'DBID'", "V_STRING"),
+            std::vector<std::string>{"changed"});
+  EXPECT_EQ(testsupport::QueryColumn(File, "SELECT S_NAME FROM T_PROJECT WHERE S_NAME = 'stopped block'", "S_NAME"),
+            std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, StoppedBlock,
+                         ::testing::Values(TStopMoment::DuringTheNextStatement, TStopMoment::BeforeTheNextStatement),
+                         [](const auto& AInfo) { return std::string(NameOf(AInfo.param)); });
 
 }  // namespace
 }  // namespace app

@@ -346,7 +346,13 @@ void TfrmMain::FinishUpdate(const std::string& ABackupFile) {
 }
 
 void TfrmMain::RestoreBackup(const std::string& ABackupFile) {
-  const platform::TFileResult Restore = FEnvironment.FileOperations->ReplaceFile(ABackupFile, FDBFileName);
+  platform::TFileOperations& Files = *FEnvironment.FileOperations;
+  int Error = 0;
+  // Our engine has let the database go: a program that opened it since would go on writing to a
+  // file that the rename takes from under it.
+  auto Lock = Files.LockExclusive(FDBFileName, Error);
+  const platform::TFileResult Restore =
+      Lock ? Files.ReplaceHeldFile(std::move(Lock), ABackupFile, FDBFileName) : platform::TFileResult{false, Error};
   if (Restore.Error != 0) {
     LogFileAccessError(Restore.Error);
   }

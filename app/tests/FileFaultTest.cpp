@@ -89,7 +89,7 @@ const std::string& Backup = RunBackupName;
 const std::vector<std::string> GoodRunCalls = {"LockExclusive", "CopyFileNoReplace", "WriteFileReplacing",
                                                "FlushFile",     "DeleteFile",        "DeleteFile"};
 const std::vector<std::string> FailedRunCalls = {"LockExclusive", "CopyFileNoReplace", "WriteFileReplacing",
-                                                 "ReplaceFile", "DeleteFile"};
+                                                 "LockExclusive", "ReplaceFile",       "DeleteFile"};
 // The next start's putting back of the backup that a record names (the replace is the held one).
 const std::vector<std::string> RecoveryCalls = {"LockExclusive", "ReplaceFile", "DeleteFile"};
 
@@ -137,29 +137,33 @@ const TFaultCase FaultCases[] = {
     {Failed, 3, "WriteRecord", After, false, Old, true, false, true,  //
      NoFault, {}, AsLeft, true, {Db, Backup}},
     // The half-updated database stays; the record lets the next start put the backup back.
-    {Failed, 4, "Restore", Before, false, Changed, true, true, true,  //
+    {Failed, 4, "RestoreLock", Before, false, Changed, true, true, true,  //
      NoFault, {Ask, Restored}, OldNext, false, {Db}},
-    {Failed, 4, "Restore", After, false, Old, false, false, true,  //
+    {Failed, 4, "RestoreLock", After, false, Changed, true, true, true,  //
+     NoFault, {Ask, Restored}, OldNext, false, {Db}},
+    {Failed, 5, "Restore", Before, false, Changed, true, true, true,  //
+     NoFault, {Ask, Restored}, OldNext, false, {Db}},
+    {Failed, 5, "Restore", After, false, Old, false, false, true,  //
      NoFault, {}, AsLeft, false, {Db}},
-    {Failed, 5, "DeleteRecord", Before, false, Old, false, true, true,  //
+    {Failed, 6, "DeleteRecord", Before, false, Old, false, true, true,  //
      NoFault, {Missing}, AsLeft, false, {Db}},
-    {Failed, 5, "DeleteRecord", After, false, Old, false, false, true,  //
+    {Failed, 6, "DeleteRecord", After, false, Old, false, false, true,  //
      NoFault, {}, AsLeft, false, {Db}},
     // The putting back fails in its turn. Until the replace went through, the half-updated database
     // stays with the record and the backup it names, for a further start to put back.
-    {Failed, 4, "Restore", Before, false, Changed, true, true, true,  //
+    {Failed, 5, "Restore", Before, false, Changed, true, true, true,  //
      {1, "Lock", Before}, {Ask, AccessError}, AsLeft, true, {Db, Record, Backup}},
-    {Failed, 4, "Restore", Before, false, Changed, true, true, true,  //
+    {Failed, 5, "Restore", Before, false, Changed, true, true, true,  //
      {1, "Lock", After}, {Ask, AccessError}, AsLeft, true, {Db, Record, Backup}},
-    {Failed, 4, "Restore", Before, false, Changed, true, true, true,  //
+    {Failed, 5, "Restore", Before, false, Changed, true, true, true,  //
      {2, "Replace", Before}, {Ask, AccessError}, AsLeft, true, {Db, Record, Backup}},
-    {Failed, 4, "Restore", Before, false, Changed, true, true, true,  //
+    {Failed, 5, "Restore", Before, false, Changed, true, true, true,  //
      {2, "Replace", After}, {Ask, AccessError, Restored}, OldNext, false, {Db}},
     // The old contents are back; the record left names a backup that is gone, which the next
     // choice of the database clears away.
-    {Failed, 4, "Restore", Before, false, Changed, true, true, true,  //
+    {Failed, 5, "Restore", Before, false, Changed, true, true, true,  //
      {3, "DeleteRecord", Before}, {Ask, AccessError, Restored}, OldNext, false, {Db, Record}},
-    {Failed, 4, "Restore", Before, false, Changed, true, true, true,  //
+    {Failed, 5, "Restore", Before, false, Changed, true, true, true,  //
      {3, "DeleteRecord", After}, {Ask, AccessError, Restored}, OldNext, false, {Db}},
 };
 

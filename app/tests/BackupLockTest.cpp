@@ -1,14 +1,23 @@
 // While the backup is being copied, no other program may take or change the database: a change
-// in the middle of the copy would leave a backup that is no state the database was ever in.
+// in the middle of the copy would leave a backup that is no state the database was ever in. Nor
+// while the backup is put back: a program that opened the database just before the rename would
+// go on writing to a file that no longer has a name.
 #include <sys/wait.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "app/RunRecord.h"
+#include "app/tests/MemoryResources.h"
 #include "app/tests/PausedCopy.h"
+#include "app/tests/TestScripts.h"
 #include "app/tests/UpdateRunFixture.h"
+#include "testsupport/ForwardingFileOperations.h"
 #include "testsupport/Process.h"
 #include "testsupport/TempFolder.h"
 
@@ -73,6 +82,64 @@ TEST_F(BackupLock, NoOtherProgramTakesOrChangesTheDatabaseWhileItIsCopied) {
   std::string Said;
   EXPECT_EQ(ChangeInAnotherProcess(File, Said), 0) << Said;
 }
+
+// The real file operations, with a look from outside at the moment each replace renames.
+class TWatchedReplace final : public testsupport::TForwardingFileOperations {
+public:
+  explicit TWatchedReplace(std::function<void(const std::string& ATo)> AOnRename) : FOnRename(std::move(AOnRename)) {}
+
+  platform::TFileResult ReplaceFile(const std::string& AFrom, const std::string& ATo) override {
+    FOnRename(ATo);
+    return TForwardingFileOperations::ReplaceFile(AFrom, ATo);
+  }
+
+private:
+  std::function<void(const std::string&)> FOnRename;
+};
+
+// The two ways a backup goes back over the database.
+enum class TRestore { AfterAFailedRun, OfAnInterruptedRun };
+
+const char* NameOf(TRestore ARestore) {
+  return ARestore == TRestore::AfterAFailedRun ? "AfterAFailedRun" : "OfAnInterruptedRun";
+}
+void PrintTo(TRestore ARestore, std::ostream* AStream) { *AStream << NameOf(ARestore); }
+
+class RestoreLock : public BackupLock, public ::testing::WithParamInterface<TRestore> {};
+
+TEST_P(RestoreLock, NoOtherProgramTakesTheDatabaseAtTheMomentOfTheRename) {
+  const std::string File = testsupport::MakeDemoDatabase(FFolder);
+  const std::string Before = ReadBytes(File);
+  std::vector<int> Tries;
+  FFileOperations = std::make_shared<TWatchedReplace>([&](const std::string& ATo) {
+    Tries.push_back(LockInAnotherProcess(ATo));
+  });
+  if (GetParam() == TRestore::AfterAFailedRun) {
+    const TMemoryResources Failing(EmbeddedDescriptor(),
+                                   SChangeBlock + "--block--\r\nALTER TABLE T_NO_SUCH_TABLE ADD X INTEGER;\r\n");
+    RunUpdate(File, {}, Failing);
+    EXPECT_THAT(Messages(), ::testing::Contains(messages::SRestored));
+  } else {
+    testsupport::WriteFileBytes(BackupPath(), Before);
+    testsupport::WriteFileBytes(RunRecordFile(File), FormatRunRecord(RunBackupName));
+    testsupport::ExecuteSql(File, SChangeBlock);
+    StartWizard();
+    FScreen.DialogAnswers = {File};
+    FScreen.BoxAnswers = {TModalResult::Yes};
+    FWizard->Next_ButtonClick();
+    FWizard->SelectDB_ButtonEditPropertiesButtonClick(0);
+  }
+
+  EXPECT_EQ(Tries, std::vector<int>{LockTakenExit});
+  EXPECT_TRUE(HoldsBytes(File, Before)) << "the backup is back";
+  EXPECT_EQ(FilesIn(FFolder.Path()), std::vector<std::string>{"demo.fdb"});
+  FWizard.reset();
+  EXPECT_EQ(LockInAnotherProcess(File), 0) << "what refused the other program was the restore's lock";
+}
+
+INSTANTIATE_TEST_SUITE_P(Restores, RestoreLock,
+                         ::testing::Values(TRestore::AfterAFailedRun, TRestore::OfAnInterruptedRun),
+                         [](const auto& AInfo) { return std::string(NameOf(AInfo.param)); });
 
 }  // namespace
 }  // namespace app

@@ -6,12 +6,10 @@
 #include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,13 +19,12 @@
 #include "testsupport/CopySteps.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/FixtureDatabase.h"
-#include "testsupport/Process.h"
+#include "testsupport/LoopMount.h"
 #include "testsupport/TempFolder.h"
 
 namespace app {
 namespace {
 
-namespace fs = std::filesystem;
 using platform::TCopyStep;
 
 struct TFileSystemCase {
@@ -69,55 +66,23 @@ std::optional<TExtents> ExtentsOf(const std::string& APath) {
   return Extents;
 }
 
-// Runs a system tool, found where the system keeps them (root's PATH may lack them); its exit
-// code, or -1 when it did not run.
-int RunTool(std::vector<std::string> AArguments, const std::string& AOutput) {
-  for (const char* Folder : {"/usr/sbin/", "/sbin/", "/usr/bin/", "/bin/"}) {
-    if (fs::exists(Folder + AArguments.front())) {
-      AArguments.front() = Folder + AArguments.front();
-      break;
-    }
-  }
-  const int Status = testsupport::RunProgram(AArguments, "/dev/null", AOutput);
-  return Status >= 0 && WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-}
-
 class BackupOn : public ::testing::TestWithParam<TFileSystemCase> {
 protected:
   void SetUp() override {
-    if (::geteuid() != 0) {
-      GTEST_SKIP() << "mounting a file system on a loop device needs root";
+    FMount.emplace(GetParam().Make);
+    if (!FMount->Mounted()) {
+      GTEST_SKIP() << FMount->WhyNot();
     }
-    fs::create_directory(MountPoint());
-    const std::string Said = FWork.File("said.txt");
-    std::vector<std::string> Mount = {"mount", "-t", "tmpfs", "-o", "size=64m", "tmpfs", MountPoint()};
-    if (!GetParam().Make.empty()) {
-      const std::string Image = FWork.File("image");
-      testsupport::WriteFileBytes(Image, "");
-      fs::resize_file(Image, std::uintmax_t{320} << 20);  // sparse: takes no room until written
-      auto Make = GetParam().Make;
-      Make.push_back(Image);
-      if (RunTool(Make, Said) != 0) {
-        GTEST_SKIP() << "cannot make the file system (" << Make.front() << "): " << testsupport::ReadFileBytes(Said);
-      }
-      Mount = {"mount", "-o", "loop", Image, MountPoint()};
-    }
-    if (RunTool(Mount, Said) != 0) {
-      GTEST_SKIP() << "cannot mount the file system here: " << testsupport::ReadFileBytes(Said);
-    }
-    FMounted = true;
   }
   void TearDown() override {
-    if (FMounted) {
-      EXPECT_EQ(RunTool({"umount", MountPoint()}, FWork.File("umount.txt")), 0)
-          << testsupport::ReadFileBytes(FWork.File("umount.txt"));
+    if (FMount) {
+      EXPECT_EQ(FMount->Unmount(), "");
     }
   }
 
-  std::string MountPoint() const { return FWork.File("mounted"); }
+  std::string MountPoint() const { return FMount->Path(); }
 
-  testsupport::TTempFolder FWork;
-  bool FMounted = false;
+  std::optional<testsupport::TLoopMount> FMount;
 };
 
 TEST_P(BackupOn, TheBackupHoldsTheOldBytesAndKeepsThemAsTheDatabaseChanges) {

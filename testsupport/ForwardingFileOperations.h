@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/FileOperations.h"
 
@@ -11,6 +12,9 @@ namespace testsupport {
 // The real file operations, for tests to override the one or two they bend.
 class TForwardingFileOperations : public platform::TFileOperations {
 public:
+  TForwardingFileOperations() = default;
+  explicit TForwardingFileOperations(platform::TSystemFileOperations::TOptions AOptions) : FReal(std::move(AOptions)) {}
+
   std::unique_ptr<platform::TFileLock> LockExclusive(const std::string& APath, int& AError) override {
     return FReal.LockExclusive(APath, AError);
   }

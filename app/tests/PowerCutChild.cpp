@@ -1,11 +1,14 @@
 // Runs one update on a database with the file recorder preloaded, for the power-cut tests:
-// power_cut_child DATABASE good|failing|recover.
+// power_cut_child DATABASE good|failing|recover [hidden-name].
 //   good     a package of two blocks that both change the database; the backup is deleted at
 //            the end, as the user is asked.
 //   failing  a package whose second block fails: the backup goes back.
 //   recover  no run: the wizard finds the record of an interrupted run and puts its backup back.
+//   hidden-name: the backup is copied under a hidden temporary name, as where the file system
+//            refuses unnamed files.
 // After each file operation that reported success, the child marks each name it touched as one
-// that must now be on disk whatever happens.
+// that must now be on disk whatever happens. At its end it says which ways the copy tried:
+// "copy steps: clone=N copy-range=N read-write=N".
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -17,6 +20,7 @@
 #include "app/tests/TestScripts.h"
 #include "app/ufrmMain.h"
 #include "package/EmbeddedResources.h"
+#include "testsupport/CopySteps.h"
 #include "testsupport/ForwardingFileOperations.h"
 #include "testsupport/PackagedUpdate.h"
 #include "testsupport/powercut/RecordFormat.h"
@@ -27,6 +31,8 @@ using namespace app;
 
 class TMarkingFileOperations final : public testsupport::TForwardingFileOperations {
 public:
+  using TForwardingFileOperations::TForwardingFileOperations;
+
   platform::TFileResult CopyFileNoReplace(const std::string& AFrom, const std::string& ATo,
                                           const platform::TCopyProgress& AProgress) override {
     return Marked(TForwardingFileOperations::CopyFileNoReplace(AFrom, ATo, AProgress), {ATo});
@@ -69,16 +75,20 @@ std::string ScriptFor(const std::string& AMode) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string Mode = argc == 3 ? argv[2] : "";
-  if (Mode != "good" && Mode != "failing" && Mode != "recover") {
-    std::fputs("usage: power_cut_child DATABASE good|failing|recover\n", stderr);
+  const std::string Mode = argc == 3 || argc == 4 ? argv[2] : "";
+  const std::string Way = argc == 4 ? argv[3] : "";
+  if ((Mode != "good" && Mode != "failing" && Mode != "recover") || (!Way.empty() && Way != "hidden-name")) {
+    std::fputs("usage: power_cut_child DATABASE good|failing|recover [hidden-name]\n", stderr);
     return 2;
   }
   const testing::TMemoryResources Package(testsupport::EmbeddedDescriptor(), ScriptFor(Mode));
   testing::TFakeScreen Screen;  // answers every question Yes
   Screen.DialogAnswers = {std::string(argv[1])};
+  testsupport::TCopySteps Steps;  // heard by the file operations: outlives them
   TWizardEnvironment Environment{Package, db::TIBClientLibrary::Load(), {}, argv[0]};
-  Environment.FileOperations = std::make_shared<TMarkingFileOperations>();
+  platform::TSystemFileOperations::TOptions Options;
+  Options.UseUnnamedTemporary = Way.empty();
+  Environment.FileOperations = std::make_shared<TMarkingFileOperations>(Steps.Options(std::move(Options)));
   TfrmMain Wizard(Screen, Environment);
   Wizard.FormCreate();
   Wizard.Next_ButtonClick();
@@ -90,6 +100,9 @@ int main(int argc, char** argv) {
   for (const std::string& Line : Screen.Log) {
     std::fprintf(stderr, "%s\n", Line.c_str());
   }
+  using platform::TCopyStep;
+  std::fprintf(stderr, "copy steps: clone=%d copy-range=%d read-write=%d\n", Steps.Count(TCopyStep::Clone),
+               Steps.Count(TCopyStep::CopyRange), Steps.Count(TCopyStep::ReadWrite));
   const bool Restored = Mode != "good";
   return Wizard.UpdateComplete() != Restored ? 0 : 1;
 }

@@ -5,7 +5,10 @@
 // or the updated contents, and where it may be neither, a record the next start can read names
 // a backup with the old bytes. Each file operation that reported success must also have put its
 // result on disk. The same runs, each with one of the program's flushes left out, must fail
-// these checks: a flush that no check needs would be one no test guards.
+// these checks: a flush that no check needs would be one no test guards. The backup is made in the
+// way the test's own folder allows, and in the two other ways a user's disk may take: a clone on
+// a file system that shares blocks (an XFS with reflink, mounted for the test), and a copy under
+// a hidden temporary name where unnamed files are refused.
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -22,6 +25,7 @@
 #include "app/tests/TestScripts.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/FixtureDatabase.h"
+#include "testsupport/LoopMount.h"
 #include "testsupport/Process.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/powercut/PowerCutModel.h"
@@ -112,6 +116,13 @@ std::vector<std::string> PowerCutFaults(const TRecordedRun& ARun, const TFileIma
 
 enum class TRunKind { Good, Failing, Recovery };
 
+// Where and how the backup is made.
+enum class TBackupWay {
+  AsHere,      // in the test's own folder, in an unnamed file where its file system has them
+  Clone,       // on an XFS with reflink, mounted for the test: a clone makes the whole copy
+  HiddenName,  // under a hidden temporary name, as where the file system refuses unnamed files
+};
+
 struct TRunCase {
   TRunKind Kind;
   const char* Mode;  // the child's
@@ -119,6 +130,7 @@ struct TRunCase {
   // many are for speed: its pages reach the disk only when someone flushes them.
   bool WritesCached = false;
   const char* Name = Mode;
+  TBackupWay Way = TBackupWay::AsHere;
 };
 
 void PrintTo(const TRunCase& ACase, std::ostream* AStream) { *AStream << ACase.Name; }
@@ -146,18 +158,36 @@ protected:
   }
   static void TearDownTestSuite() { FFixtures.reset(); }
 
+  void SetUp() override {
+    if (GetParam().Way == TBackupWay::Clone) {
+      FMount.emplace(std::vector<std::string>{"mkfs.xfs", "-q", "-f", "-m", "reflink=1"});
+      if (!FMount->Mounted()) {
+        GTEST_SKIP() << "no file system that clones: " << FMount->WhyNot();
+      }
+    }
+  }
+  void TearDown() override {
+    if (FMount) {
+      EXPECT_EQ(FMount->Unmount(), "");
+    }
+  }
+
+  // The run's folder, which holds nothing else.
+  std::string RunFolder() const { return FMount ? FMount->Path() + "/run" : FFolder.Path().string(); }
+  std::string RunFile(const std::string& AName) const { return RunFolder() + "/" + AName; }
+
   // The folder before the run: the database, and for a recovery the state a run killed after
   // its first block leaves.
   void PlaceStart() {
-    fs::remove_all(FFolder.Path());
-    fs::create_directories(FFolder.Path());
-    const std::string Database = FFolder.File(SDatabase);
+    fs::remove_all(RunFolder());
+    fs::create_directories(RunFolder());
+    const std::string Database = RunFile(SDatabase);
     testsupport::WriteFileBytes(Database, GetParam().WritesCached ? FOldCachedDatabase : FOldDatabase);
     fs::permissions(Database, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                   fs::perms::group_write);
     if (GetParam().Kind == TRunKind::Recovery) {
-      fs::copy_file(Database, FFolder.File(SInterruptedBackup));
-      testsupport::WriteFileBytes(FFolder.File(RunRecordFile(SDatabase)), FormatRunRecord(SInterruptedBackup));
+      fs::copy_file(Database, RunFile(SInterruptedBackup));
+      testsupport::WriteFileBytes(RunFile(RunRecordFile(SDatabase)), FormatRunRecord(SInterruptedBackup));
       testsupport::ExecuteSql(Database, testing::SChangeBlock);
     }
   }
@@ -166,22 +196,29 @@ protected:
   TRecording Record(const std::string& ADrop = {}) {
     PlaceStart();
     TRecording Recording;
-    Recording.Start = testsupport::powercut::ReadFolder(FFolder.Path().string());
+    Recording.Start = testsupport::powercut::ReadFolder(RunFolder());
     const std::string Log = FLogs.File("run.log");
     const std::string Said = FLogs.File("said.txt");
     std::vector<std::string> Environment = {
         std::string("LD_PRELOAD=") + FILE_RECORDER,
-        std::string(testsupport::powercut::SFolderVariable) + "=" + FFolder.Path().string(),
+        std::string(testsupport::powercut::SFolderVariable) + "=" + RunFolder(),
         std::string(testsupport::powercut::SLogVariable) + "=" + Log};
     if (!ADrop.empty()) {
       Environment.push_back(std::string(testsupport::powercut::SDropFlushVariable) + "=" + ADrop);
     }
-    const int Status = testsupport::RunProgram({POWER_CUT_CHILD, FFolder.File(SDatabase), GetParam().Mode},
-                                               "/dev/null", Said, Environment);
+    std::vector<std::string> Arguments = {POWER_CUT_CHILD, RunFile(SDatabase), GetParam().Mode};
+    if (GetParam().Way == TBackupWay::HiddenName) {
+      Arguments.emplace_back("hidden-name");
+    }
+    const int Status = testsupport::RunProgram(Arguments, "/dev/null", Said, Environment);
     Recording.Said = testsupport::ReadFileBytes(Said);
     EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << "status " << Status << ": " << Recording.Said;
+    if (GetParam().Way == TBackupWay::Clone) {
+      EXPECT_NE(Recording.Said.find("copy steps: clone=1 copy-range=0 read-write=0"), std::string::npos)
+          << "the clone made the backup: " << Recording.Said;
+    }
     Recording.Run.emplace(Log, Recording.Start);
-    Recording.End = testsupport::powercut::ReadFolder(FFolder.Path().string());
+    Recording.End = testsupport::powercut::ReadFolder(RunFolder());
     return Recording;
   }
 
@@ -194,7 +231,8 @@ protected:
   static std::string FOldDatabase;
   static std::string FOldCachedDatabase;
   testsupport::TTempFolder FLogs;
-  testsupport::TTempFolder FFolder;  // the run's, and nothing else
+  testsupport::TTempFolder FFolder;  // the run's, and nothing else, unless it runs on FMount
+  std::optional<testsupport::TLoopMount> FMount;
 };
 
 std::unique_ptr<testsupport::TTempFolder> PowerCut::FFixtures;
@@ -241,14 +279,23 @@ TEST_P(WithoutAFlush, TheRunFailsTheChecksWhicheverFlushIsLeftOut) {
 const TRunCase GoodRunCached{TRunKind::Good, "good", true, "good_with_writes_cached"};
 const TRunCase FailingRunCached{TRunKind::Failing, "failing", true, "failing_with_writes_cached"};
 const TRunCase Recovery{TRunKind::Recovery, "recover"};
+const TRunCase GoodRunCachedByClone{TRunKind::Good, "good", true, "good_with_writes_cached_by_clone",
+                                    TBackupWay::Clone};
+const TRunCase GoodRunCachedThroughAHiddenName{TRunKind::Good, "good", true,
+                                               "good_with_writes_cached_through_a_hidden_name",
+                                               TBackupWay::HiddenName};
 
 std::string NameOfRun(const ::testing::TestParamInfo<TRunCase>& AInfo) { return AInfo.param.Name; }
 
 INSTANTIATE_TEST_SUITE_P(Runs, PowerCut,
                          ::testing::Values(TRunCase{TRunKind::Good, "good"}, TRunCase{TRunKind::Failing, "failing"},
-                                           GoodRunCached, FailingRunCached, Recovery),
+                                           GoodRunCached, FailingRunCached, Recovery, GoodRunCachedByClone,
+                                           GoodRunCachedThroughAHiddenName),
                          NameOfRun);
-INSTANTIATE_TEST_SUITE_P(Runs, WithoutAFlush, ::testing::Values(GoodRunCached, FailingRunCached, Recovery), NameOfRun);
+INSTANTIATE_TEST_SUITE_P(Runs, WithoutAFlush,
+                         ::testing::Values(GoodRunCached, FailingRunCached, Recovery, GoodRunCachedByClone,
+                                           GoodRunCachedThroughAHiddenName),
+                         NameOfRun);
 
 }  // namespace
 }  // namespace app

@@ -77,9 +77,6 @@ void PutU16(std::string& ABytes, std::size_t AOffset, std::uint16_t AValue) {
   ABytes[AOffset + 1] = static_cast<char>(AValue >> 8);
 }
 
-// The path of the preloaded library that stops `nbackup -N`, built beside the test support.
-const char* StopAtMergeLibrary() { return DBUPDATE_STOP_AT_MERGE_LIBRARY; }
-
 }  // namespace
 
 std::string LockForPhysicalBackup(const std::string& AFile) {
@@ -99,7 +96,7 @@ void BeginBackupWithDifferenceFile(const std::string& AFile, const std::string& 
 
 void InterruptMerge(const std::string& AFile) {
   const TToolRun Run = RunTool({"nbackup", "-U", "SYSDBA", "-N", AFile},
-                               {std::string("LD_PRELOAD=") + StopAtMergeLibrary(),
+                               {std::string("LD_PRELOAD=") + DBUPDATE_STOP_AT_MERGE_LIBRARY,
                                 "DBUPDATE_STOP_AT_MERGE=" + AFile});
   if (!WIFSIGNALED(Run.Status) || WTERMSIG(Run.Status) != SIGKILL) {
     Fail("nbackup -N on " + AFile + " was not stopped in the merge (is the file locked?)", Run.Output);

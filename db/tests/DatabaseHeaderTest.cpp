@@ -5,14 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/IBDatabase.h"
-#include "db/IBErrors.h"
 #include "testsupport/CaughtError.h"
 #include "testsupport/DatabaseVariants.h"
 #include "testsupport/FileBytes.h"

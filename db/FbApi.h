@@ -17,6 +17,7 @@ struct TIBClientLibrary::TApi {
 
 #define DB_FB_DECLARE_ENTRY(Name) decltype(&::Name) Name = nullptr;
   DB_FB_ENTRY_POINTS(DB_FB_DECLARE_ENTRY)
+  DB_FB_OPTIONAL_ENTRY_POINTS(DB_FB_DECLARE_ENTRY)
 #undef DB_FB_DECLARE_ENTRY
 };
 

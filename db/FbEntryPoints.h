@@ -26,3 +26,8 @@
   X(fb_cancel_operation)       \
   X(isc_sqlcode)               \
   X(isc_vax_integer)
+
+// Entry points the program uses when the library has them and does without otherwise: a library
+// lacking one still loads. The test library under Wine forwards them too.
+#define DB_FB_OPTIONAL_ENTRY_POINTS(X) \
+  X(isc_get_client_version)

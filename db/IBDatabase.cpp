@@ -1,8 +1,10 @@
 #include "db/IBDatabase.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
+#include <string_view>
 #include <utility>
 
 #include "db/IBErrors.h"
@@ -39,6 +41,10 @@ std::unique_ptr<TIBClientLibrary::TApi> LoadEntryPoints(const std::string& AFile
   }
   DB_FB_ENTRY_POINTS(DB_FB_RESOLVE_ENTRY)
 #undef DB_FB_RESOLVE_ENTRY
+#define DB_FB_RESOLVE_OPTIONAL_ENTRY(Name) \
+  Api->Name = reinterpret_cast<decltype(Api->Name)>(Api->Library.FindSymbol(#Name));
+  DB_FB_OPTIONAL_ENTRY_POINTS(DB_FB_RESOLVE_OPTIONAL_ENTRY)
+#undef DB_FB_RESOLVE_OPTIONAL_ENTRY
   return Api;
 }
 
@@ -99,6 +105,26 @@ std::string WithoutTrailingBlanks(std::string AText) {
   return AText;
 }
 
+// The release in the client's version text, "LI-V6.3.11.33637 Firebird 3.0" for Firebird 3. The
+// "V6.3" before it, which isc_get_client_major_version also gives, is the InterBase level that
+// Firebird 3 and later claim, not their release.
+std::optional<int> FirebirdReleaseIn(std::string_view AVersionText) {
+  constexpr std::string_view Product = "Firebird ";
+  const std::size_t Found = AVersionText.find(Product);
+  if (Found == std::string_view::npos) {
+    return std::nullopt;
+  }
+  int Release = 0;
+  std::size_t Pos = Found + Product.size();
+  const std::size_t FirstDigit = Pos;
+  for (; Pos < AVersionText.size() && std::isdigit(static_cast<unsigned char>(AVersionText[Pos])) != 0 &&
+         Pos - FirstDigit < 4;
+       ++Pos) {
+    Release = Release * 10 + (AVersionText[Pos] - '0');
+  }
+  return Pos > FirstDigit && Release >= 1 ? std::optional<int>(Release) : std::nullopt;
+}
+
 }  // namespace
 
 // ---- TIBClientLibrary ----
@@ -115,6 +141,17 @@ std::shared_ptr<const TIBClientLibrary> TIBClientLibrary::Load(const std::vector
 TIBClientLibrary::TIBClientLibrary(std::unique_ptr<TApi> AApi) : FApi(std::move(AApi)) {}
 
 TIBClientLibrary::~TIBClientLibrary() = default;
+
+std::optional<int> TIBClientLibrary::ClientMajorVersion() const {
+  if (FApi->isc_get_client_version == nullptr) {
+    return std::nullopt;
+  }
+  // The library copies its text (some 30 bytes) without being told the buffer's size.
+  std::array<ISC_SCHAR, 256> Text{};
+  FApi->isc_get_client_version(Text.data());
+  Text.back() = '\0';
+  return FirebirdReleaseIn(Text.data());
+}
 
 // ---- TIBDatabase ----
 

@@ -34,6 +34,10 @@ public:
     return Load(std::vector<std::string>{AFileName});
   }
 
+  // The Firebird release of the library (3 for Firebird 3), and with it which on-disk structures
+  // its embedded engine opens (see DatabaseHeader.h); none when the library does not say.
+  [[nodiscard]] std::optional<int> ClientMajorVersion() const;
+
   struct TApi;  // the library's entry points; see FbApi.h
   [[nodiscard]] const TApi& Api() const { return *FApi; }
 

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "db/DatabaseHeader.h"
 #include "package/IniFile.h"
 #include "package/TextLines.h"
 #include "package/UpdatePackage.h"
@@ -306,7 +307,7 @@ bool IsNameChar(char AChar) {
   return IsLetter(AChar) || (AChar >= '0' && AChar <= '9') || AChar == '_' || AChar == '$';
 }
 
-constexpr std::array<TProperty, 7> AllProperties = {{
+constexpr std::array<TProperty, 8> AllProperties = {{
     {"decode_text", &CheckDecodeText},
     {"split_lines", &CheckSplitLines},
     {"ini_file", &CheckIniFile},
@@ -314,6 +315,7 @@ constexpr std::array<TProperty, 7> AllProperties = {{
     {"split_text", &CheckSplitText},
     {"script_cutter", &CheckScriptCutter},
     {"colon_names", &CheckColonNames},
+    {"database_header", &CheckDatabaseHeader},
 }};
 
 }  // namespace
@@ -575,6 +577,58 @@ void CheckColonNames(TInput AInput) {
     }
   }
   Require(In == Text.size() && Out == Sent.size(), Name, "text lost or added");
+}
+
+void CheckDatabaseHeader(TInput AInput) {
+  constexpr const char* Name = "database_header";
+  const std::string_view Bytes = AsText(AInput);
+  const std::optional<db::TDatabaseHeader> Header = db::ParseDatabaseHeader(Bytes);
+  if (!Header) return;
+  const std::uint32_t PageSize = Header->PageSize;
+  Require(PageSize >= 1024 && PageSize <= db::DatabaseHeaderReadSize && (PageSize & (PageSize - 1)) == 0,
+          Name, "a page size no engine writes");
+  Require(PageSize <= Bytes.size(), Name, "a header from fewer bytes than its page");
+  const auto U16At = [&](std::size_t AOffset) {
+    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(Bytes[AOffset]) |
+                                      static_cast<std::uint8_t>(Bytes[AOffset + 1]) << 8);
+  };
+  Require(Bytes[0] == 1 && U16At(16) == PageSize, Name, "not read from a header page's own fields");
+  Require(U16At(18) == (Header->Ods.Major | 0x8000), Name, "the structure is not the one stored");
+  Require(Header->Ods.Major >= 10 && Header->Ods.Major <= 63, Name, "a structure outside the known range");
+
+  // Nothing beyond the page counts, and the whole page is needed.
+  const std::string_view Page = Bytes.substr(0, PageSize);
+  Require(db::ParseDatabaseHeader(Page) == Header, Name, "bytes after the page changed the header");
+  Require(!db::ParseDatabaseHeader(Page.substr(0, PageSize - 1)), Name, "a header from a cut page");
+
+  if (Header->Ods.Major > 13) {
+    db::TDatabaseHeader Bare;
+    Bare.PageSize = PageSize;
+    Bare.Ods.Major = Header->Ods.Major;
+    Require(*Header == Bare, Name, "fields read from a header whose layout is unknown");
+    return;
+  }
+  const std::uint16_t Flags = U16At(42);
+  Require((Flags & 0x0C00) != 0x0C00, Name, "both backup states accepted");
+  Require((Header->BackupLock == db::TBackupLockState::Stalled) == ((Flags & 0x0C00) == 0x0400) &&
+              (Header->BackupLock == db::TBackupLockState::Merge) == ((Flags & 0x0C00) == 0x0800),
+          Name, "the backup state is not the flags'");
+  const db::TShutdownMode Shutdown[] = {db::TShutdownMode::Online, db::TShutdownMode::Multi,
+                                        db::TShutdownMode::Full, db::TShutdownMode::Single};
+  Require(Header->Shutdown == Shutdown[(Flags & 0x80 ? 1 : 0) | (Flags & 0x1000 ? 2 : 0)], Name,
+          "the shutdown mode is not the flags'");
+
+  // Every name is the data of one entry inside the page: no longer than a length byte allows,
+  // found there, and all of them with their two bytes of type and length fit the page.
+  std::vector<std::string> Names = Header->ContinuationFiles;
+  if (!Header->DifferenceFile.empty()) Names.push_back(Header->DifferenceFile);
+  std::size_t Used = 0;
+  for (const std::string& Stored : Names) {
+    Require(Stored.size() <= 255, Name, "a name longer than an entry can hold");
+    Require(Page.find(Stored, 96) != npos, Name, "a name that is not in the page");
+    Used += 2 + Stored.size();
+  }
+  Require(96 + Used <= PageSize, Name, "more names than the page holds");
 }
 
 }  // namespace fuzz

@@ -28,6 +28,7 @@ struct TProperty {
 //  script_cutter:    byte 0 the terminator's length (mod 8; 0 gives ";"), then the terminator,
 //                    then the script.
 //  colon_names:      the statement.
+//  database_header:  the first bytes of a database file.
 [[nodiscard]] std::span<const TProperty> Properties();
 
 // Called when a property breaks. The default prints the property and what broke on stderr and
@@ -43,5 +44,6 @@ void CheckLoadUpdateInfo(TInput AInput);
 void CheckSplitText(TInput AInput);
 void CheckScriptCutter(TInput AInput);
 void CheckColonNames(TInput AInput);
+void CheckDatabaseHeader(TInput AInput);
 
 }  // namespace fuzz

@@ -4,9 +4,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "db/FbApi.h"
 #include "db/IBDatabase.h"
 #include "db/IBErrors.h"
 #include "db/tests/DemoFixture.h"
@@ -194,6 +197,50 @@ TEST(ClientLibraryTest, AMissingLibraryOrEntryPointIsAClientError) {
                                 " not found in the path. Please install InterBase to use this "
                                 "functionality"}));
   }
+}
+
+// The version text a stand-in for the library gives; the entry point cannot carry it.
+std::string& FakeVersionText() {
+  static std::string Text;
+  return Text;
+}
+
+void ISC_EXPORT FakeClientVersion(ISC_SCHAR* ABuffer) {
+  FakeVersionText().copy(ABuffer, FakeVersionText().size());
+  ABuffer[FakeVersionText().size()] = '\0';
+}
+
+// The release tells which structures the embedded engine opens; a library that does not say
+// which it is still serves.
+TEST(ClientLibraryTest, TellsTheFirebirdReleaseOfTheLibrary) {
+  const std::shared_ptr<const db::TIBClientLibrary> Library = testsupport::ClientLibrary();
+  // Debian 12's client, also under Wine, where the stand-in asks it.
+  EXPECT_EQ(Library->ClientMajorVersion(), 3);
+
+  const struct {
+    const char* Text;
+    std::optional<int> Release;
+  } Cases[] = {
+      {"LI-V6.3.11.33637 Firebird 3.0", 3},  // the InterBase level first, then the release
+      {"WI-V6.3.1.1479 Firebird 5.0", 5},
+      {"WI-V1.5.6.5026 Firebird 1.5", 1},
+      {"WI-V6.3.1 Firebird 12.0", 12},
+      {"", std::nullopt},
+      {"LI-V6.3.11.33637", std::nullopt},
+      {"Firebird ", std::nullopt},
+      {"Firebird 0.9", std::nullopt},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Text);
+    FakeVersionText() = Case.Text;
+    auto Api = std::make_unique<db::TIBClientLibrary::TApi>(Library->Api());
+    Api->isc_get_client_version = &FakeClientVersion;
+    EXPECT_EQ(db::TIBClientLibrary(std::move(Api)).ClientMajorVersion(), Case.Release);
+  }
+
+  auto Api = std::make_unique<db::TIBClientLibrary::TApi>(Library->Api());
+  Api->isc_get_client_version = nullptr;
+  EXPECT_EQ(db::TIBClientLibrary(std::move(Api)).ClientMajorVersion(), std::nullopt);
 }
 
 TEST_F(DemoDatabaseTest, TransactionsStartOnlyOnceAndQueriesNeedAnActiveOne) {

@@ -34,6 +34,7 @@ struct TLinuxClient {
   void* Handle = nullptr;
 #define WINE_FBCLIENT_DECLARE(Name) decltype(&::Name) Name = nullptr;
   DB_FB_ENTRY_POINTS(WINE_FBCLIENT_DECLARE)
+  DB_FB_OPTIONAL_ENTRY_POINTS(WINE_FBCLIENT_DECLARE)
 #undef WINE_FBCLIENT_DECLARE
 };
 
@@ -216,6 +217,10 @@ int WineFbclientOpen(void) {
   }
   DB_FB_ENTRY_POINTS(WINE_FBCLIENT_RESOLVE)
 #undef WINE_FBCLIENT_RESOLVE
+#define WINE_FBCLIENT_RESOLVE_OPTIONAL(Name) \
+  Loaded.Name = reinterpret_cast<decltype(&::Name)>(dlsym(Handle, #Name));
+  DB_FB_OPTIONAL_ENTRY_POINTS(WINE_FBCLIENT_RESOLVE_OPTIONAL)
+#undef WINE_FBCLIENT_RESOLVE_OPTIONAL
   if (!Complete) {
     dlclose(Handle);
     return 0;
@@ -392,4 +397,14 @@ WINE_FBCLIENT_EXPORT ISC_LONG Forward_isc_sqlcode(const ISC_STATUS* AStatus) noe
 WINE_FBCLIENT_EXPORT ISC_LONG Forward_isc_vax_integer(const ISC_SCHAR* ABytes,
                                                      short ALength) noexcept {
   return Client.isc_vax_integer(ABytes, ALength);
+}
+
+// The Linux library's version text, so that a Windows program learns which engine it works with;
+// empty when that library does not say.
+WINE_FBCLIENT_EXPORT void Forward_isc_get_client_version(ISC_SCHAR* ABuffer) noexcept {
+  if (Client.isc_get_client_version != nullptr) {
+    Client.isc_get_client_version(ABuffer);
+  } else if (ABuffer != nullptr) {
+    ABuffer[0] = '\0';
+  }
 }

@@ -1,0 +1,59 @@
+#pragma once
+
+// Databases in the states a user's file may be found in, made from a database file (a demo
+// database, see FixtureDatabase.h) by the engine's own tools: isql-fb, nbackup and gfix, run as
+// SYSDBA through the embedded engine. The POSIX build's tests only. Each throws std::runtime_error
+// with the tool's output when a tool fails or the file did not end up in the state asked for.
+
+#include <cstdint>
+#include <string>
+
+#include "db/DatabaseHeader.h"
+
+namespace testsupport {
+
+// Locks AFile for a physical backup (`nbackup -L`): the file is frozen and the engine writes every
+// change to the difference file. Returns that file's path, AFile + ".delta", where the engine puts
+// it when the header names none.
+std::string LockForPhysicalBackup(const std::string& AFile);
+
+// Names ADifferenceFile in AFile's header (ALTER DATABASE ADD DIFFERENCE FILE) and locks AFile
+// with ALTER DATABASE BEGIN BACKUP, which creates the difference file there.
+void BeginBackupWithDifferenceFile(const std::string& AFile, const std::string& ADifferenceFile);
+
+// Leaves a locked AFile as a crash in the middle of `nbackup -N` leaves it: the header in the merge
+// state, none of the difference file's pages copied back, the difference file beside it. nbackup
+// itself writes that header; a preloaded library (posix/StopAtMerge.cpp) kills it the moment the
+// write has returned. The next attach finishes the merge.
+void InterruptMerge(const std::string& AFile);
+
+// Makes ASecondary a secondary file of AFile from page AStartingPage on (ALTER DATABASE ADD FILE)
+// and inserts rows into a new table FIXTURE_FILL (one column FILLER, VARCHAR(8000)) until the
+// database reaches well into that file, so that the file holds rows a copy without it would lose.
+void AddSecondaryFile(const std::string& AFile, const std::string& ASecondary,
+                      std::uint32_t AStartingPage);
+
+// Shuts AFile down in AMode at once (`gfix -shut <mode> -force 0`), or brings it back online
+// (`gfix -online`) for TShutdownMode::Online.
+void ShutDown(const std::string& AFile, db::TShutdownMode AMode);
+
+// ABytes, the start of a database file, with its on-disk structure set to AMajor.AMinor: the
+// major in its place with the Firebird flag, the minor where a header of that structure keeps it
+// (byte 62 up to 11, byte 64 from 12 on). Nothing else changes, so for another major the rest of
+// the page keeps the layout of the engine that wrote it.
+[[nodiscard]] std::string WithOdsVersion(std::string ABytes, std::uint16_t AMajor,
+                                         std::uint16_t AMinor);
+
+// Files that are no database, for the checks that must refuse them.
+enum class TNotADatabase {
+  Empty,
+  Text,               // a few lines of text
+  CutHeader,          // a database's first 1000 bytes: its header page cut short
+  WithoutHeaderPage,  // a database without its first page: its page inventory page comes first
+};
+
+// Writes a file of AKind at APath; ADatabase, a database file, lends its bytes where AKind needs
+// them.
+void MakeNonDatabaseFile(const std::string& APath, TNotADatabase AKind, const std::string& ADatabase);
+
+}  // namespace testsupport

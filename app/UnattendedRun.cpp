@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "app/ApplicationErrors.h"
+#include "app/DatabaseFileCheck.h"
+#include "app/RunRecord.h"
 #include "app/ufrmMain.h"
 #include "platform/Console.h"
 #include "platform/Exception.h"
@@ -20,6 +22,8 @@ namespace {
 constexpr const char* SYes = "Да";
 constexpr const char* SNo = "Нет";
 constexpr const char* SUnusablePackage = "Пакет обновления не может быть использован";
+constexpr const char* SLogIsRunFile =
+    "журнал нельзя писать в файл базы данных, в запись о её обновлении или в резервную копию: ";
 
 // A box's text on one line: its line breaks become blanks.
 std::string OneLine(std::string_view AText) {
@@ -165,8 +169,9 @@ TExitStatus WalkThroughWizard(TfrmMain& AWizard, TUnattendedScreen& AScreen, con
   AWizard.RunHandler([&] { AWizard.Next_ButtonClick(); });
   AWizard.RunHandler([&] { AWizard.SelectDB_ButtonEditPropertiesButtonClick(0); });
   const TRunOutcome Chosen = AWizard.RunOutcome();
-  if (Chosen == TRunOutcome::PendingRun || Chosen == TRunOutcome::InterruptedRestored) {
-    return StatusOf(Chosen);
+  if (Chosen == TRunOutcome::PendingRun || Chosen == TRunOutcome::InterruptedRestored ||
+      Chosen == TRunOutcome::NothingDone) {
+    return StatusOf(Chosen);  // NothingDone: another run of the database is going on
   }
   if (!AScreen.NextEnabled()) {
     return TExitStatus::PendingRun;
@@ -211,14 +216,43 @@ private:
   platform::TLineFile* FLog;
 };
 
+// The log is appended to: never to the database, its run's record or a backup beside it.
+bool IsFileOfTheRun(const std::string& ALogFile, const std::string& ADatabase) {
+  const std::string Database = platform::AbsolutePath(ADatabase);
+  const platform::TPathParts DatabaseParts = platform::SplitPath(RealFileOf(Database, platform::InspectFile(Database)));
+  const std::string Log = platform::AbsolutePath(ALogFile);
+  const platform::TFileFacts LogFacts = platform::InspectFile(Log);
+  platform::TPathParts LogParts = platform::SplitPath(Log);
+  if (LogFacts.Kind != platform::TFileKind::Missing) {
+    LogParts = platform::SplitPath(RealFileOf(Log, LogFacts));
+  } else if (const platform::TFileFacts Folder = platform::InspectFile(LogParts.Folder);
+             Folder.Kind == platform::TFileKind::Directory) {
+    // Not there yet: where its folder really is (a real path ends in no separator).
+    LogParts.Folder = Folder.RealPath + "/";
+  }
+  if (!platform::SamePath(LogParts.Folder, DatabaseParts.Folder)) {
+    return false;
+  }
+  const std::string& Name = LogParts.FileName;
+  return platform::SamePath(Name, DatabaseParts.FileName) ||
+         platform::SamePath(Name, platform::SplitPath(RunRecordFile(DatabaseParts.Folder + DatabaseParts.FileName)).FileName) ||
+         IsBackupFileName(Name);
+}
+
 int RunWithConsole(const TCommandLine& ACommandLine, const TUnattendedEnvironment& AEnvironment,
                    platform::TConsole& AConsole) {
+  const std::string Program = ProgramName(AEnvironment.ExecutablePath);
+  if (ACommandLine.FLogFile && IsFileOfTheRun(*ACommandLine.FLogFile, ACommandLine.FDatabase)) {
+    AConsole.WriteError(Program + ": " + SLogIsRunFile + *ACommandLine.FLogFile);
+    AConsole.WriteError(UsageLine(Program));
+    return static_cast<int>(TExitStatus::BadCommandLine);
+  }
   std::unique_ptr<platform::TLineFile> Log;
   if (ACommandLine.FLogFile) {
     int Error = 0;
     Log = std::make_unique<platform::TLineFile>(*ACommandLine.FLogFile, Error);
     if (!Log->IsOpen()) {
-      std::string Line = ProgramName(AEnvironment.ExecutablePath);
+      std::string Line = Program;
       Line.append(": не удалось открыть файл журнала ").append(*ACommandLine.FLogFile);
       Line.append(". Код ошибки ").append(std::to_string(Error));
       AConsole.WriteError(Line);

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app/ApplicationErrors.h"
+#include "app/DatabaseFileCheck.h"
 #include "platform/CaseFold.h"
 #include "platform/Exception.h"
 
@@ -133,6 +134,7 @@ void TfrmMain::SelectDB_ButtonEditPropertiesButtonClick(int /*AButtonIndex*/) {
     return;
   }
   FDBFileName = *Chosen;
+  FDBRealFile = RealFileOf(FDBFileName, platform::InspectFile(FDBFileName));
   FScreen.SetDBFileText(FDBFileName);
   if (!FDBFileName.empty() && FScreen.ActivePage() == SelectDBPage) {
     FScreen.SetNextEnabled(true);

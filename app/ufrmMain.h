@@ -14,6 +14,7 @@
 #include "db/IBDatabase.h"
 #include "package/UpdatePackage.h"
 #include "platform/FileOperations.h"
+#include "platform/FileSystem.h"
 #include "platform/LocalTime.h"
 #include "update/IBScript.h"
 
@@ -32,6 +33,8 @@ struct TWizardEnvironment {
 // "kvorn_" + year month day + "_" + hour minute second + ".tmp", the numbers without leading
 // zeros.
 [[nodiscard]] std::string BackupFileName(const platform::TLocalDateTime& ATime);
+// Whether AName is such a name: kvorn_<date>_<time>.tmp, all digits.
+[[nodiscard]] bool IsBackupFileName(std::string_view AName);
 
 // What the last update run came to, or the choice of a database whose earlier run had been
 // interrupted: for callers that report it, as the unattended run does in its exit status.
@@ -131,7 +134,15 @@ private:
   bool CheckNoPendingRun();
   // Once the run has finished: what it came to, from its flags.
   [[nodiscard]] TRunOutcome OutcomeOfRun() const;
-  bool MakeBackup(const std::string& ABackupFile);
+  // Looks up the file that the chosen name stands for, into FDBRealFile; logged where the two
+  // differ.
+  platform::TFileFacts ResolveDatabaseFile();
+  // Whether the run may back that file up: refusals are logged.
+  bool CheckDatabaseFile(const platform::TFileFacts& AFacts);
+  // ALock: the database's lock, held from before the copy until the run's record is written and
+  // held too.
+  bool MakeBackup(const std::string& ABackupFile, std::unique_ptr<platform::TFileLock>& ALock);
+  void LogNoRoom();
   bool RecordRunStart(const std::string& ABackupFile);
   void RemoveRunRecord();
   void RunOnDatabase(const std::string& ADataBaseFile);
@@ -143,9 +154,18 @@ private:
   void LogFileAccessError(int AErrorCode);
   // A run of this database that never ended: offered to be undone when the database is chosen.
   void CheckInterruptedUpdate();
-  void RestoreInterruptedUpdate(const std::string& ABackupFile, const std::string& ARecordFile);
+  // ADatabaseLock: held since the pending run was found; none when it could not be had, for
+  // ALockError.
+  void RestoreInterruptedUpdate(const std::string& ABackupFile, const std::string& ARecordFile,
+                                std::unique_ptr<platform::TFileLock> ADatabaseLock, int ALockError);
   // The user declined to put a pending backup back: discard it, or keep it and the record.
   void OfferPendingBackupDeletion(const std::string& ABackupFile, const std::string& ARecordFile);
+  // A record whose run another process is going on with: that run holds the record's lock, or
+  // its engine the database's.
+  [[nodiscard]] bool RunGoingOnElsewhere(const std::string& ARecordFile,
+                                         std::unique_ptr<platform::TFileLock>& ADatabaseLock,
+                                         int& ADatabaseLockError,
+                                         std::unique_ptr<platform::TFileLock>& ARecordLock);
   // What a run ended at the wrong instant (or a power cut) may leave beside the database: the
   // temporary files of its backup copy and of its record. Removed only while no program has the
   // database open, and only files of the names the wizard itself makes.
@@ -167,6 +187,9 @@ private:
   package::TEBDataVaseVersion FReadDBVer;
   std::vector<std::string> FDBVerifTables;
   std::string FDBFileName;
+  // The file that FDBFileName names, symbolic links resolved: what the backup, the record, the
+  // restore and the clean-up work beside.
+  std::string FDBRealFile;
   bool FUpdateError = false;
   bool FUpdateComplete = false;
   package::TStringArray FScriptBlock;
@@ -178,6 +201,9 @@ private:
   bool FRestoreFailed = false;  // the run failed and its backup could not be put back
   bool FDatabaseRefused = false;  // the database did not pass the checks: no block ran
   TRunOutcome FRunOutcome = TRunOutcome::None;
+  // Held by the run while its record exists, so that another process takes it for a run going
+  // on; on the run's thread, or on the window's while a pending run is put right.
+  std::unique_ptr<platform::TFileLock> FRunRecordLock;
   std::stop_source FRunStop;
   std::thread FRunThread;
 

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/DatabaseFileCheck.h"
 #include "app/RunRecord.h"
 #include "app/ufrmMain.h"
 #include "platform/Exception.h"
@@ -45,6 +46,14 @@ constexpr const char* SInterruptedRestored = "База данных восста
 constexpr const char* SInterruptedBackupMissing =
     "Предыдущее обновление этой базы данных было прервано, но его резервная копия %s не найдена. "
     "Запись о прерванном обновлении удалена";
+
+constexpr const char* SBackupMissing =
+    "Ошибка: Резервная копия базы данных %s не найдена, восстановить базу данных из неё невозможно";
+constexpr const char* SRunGoingOn =
+    "Сейчас эту базу данных обновляет другая запущенная программа обновления. Дождитесь окончания её работы";
+constexpr const char* SRunGoingOnRefused =
+    "Ошибка: Сейчас эту базу данных обновляет другая запущенная программа обновления";
+constexpr const char* SRealFile = "Выбранное имя указывает на файл базы данных ";
 
 constexpr const char* SDiscardPendingQuestion =
     "Удалить резервную копию базы данных %s? Вернуть базу данных к состоянию до прерванного обновления будет "
@@ -162,13 +171,18 @@ bool TfrmMain::DataBaseUpdate() {
   FStopLogged = false;
   FDatabaseRefused = false;
   FRunOutcome = TRunOutcome::NothingDone;
+  const platform::TFileFacts Facts = ResolveDatabaseFile();
   if (!CheckNoPendingRun()) {
     FRunOutcome = TRunOutcome::PendingRun;
     return false;
   }
-  const platform::TPathParts Parts = platform::SplitPath(FDBFileName);
-  const std::string BackupFile = Parts.Folder + BackupFileName(FEnvironment.Clock());
-  const bool Backed = MakeBackup(BackupFile);
+  if (!CheckDatabaseFile(Facts)) {
+    FUpdateError = true;  // nothing made, nothing changed
+    return false;
+  }
+  const std::string BackupFile = platform::SplitPath(FDBRealFile).Folder + BackupFileName(FEnvironment.Clock());
+  std::unique_ptr<platform::TFileLock> DatabaseLock;
+  const bool Backed = MakeBackup(BackupFile, DatabaseLock);
   if (Backed) {
     AddLogMessage(SBackupCreated);
   }
@@ -177,9 +191,12 @@ bool TfrmMain::DataBaseUpdate() {
     FRunOutcome = FStopLogged ? TRunOutcome::Stopped : TRunOutcome::NothingDone;
     return false;
   }
+  // The record and its lock now tell other processes that a run is going on; the engine takes
+  // the database over.
+  DatabaseLock.reset();
   try {
     if (!RunStopped()) {
-      RunOnDatabase(Parts.Folder + Parts.FileName);
+      RunOnDatabase(FDBFileName);
     }
   } catch (const std::exception& Error) {
     // Not one of the checks' or the script's own answers: the database may be half updated,
@@ -192,8 +209,42 @@ bool TfrmMain::DataBaseUpdate() {
     FUpdateError = true;
   }
   FinishUpdate(BackupFile);
+  // A record left behind now names a backup that waits for the next start.
+  FRunRecordLock.reset();
   FRunOutcome = OutcomeOfRun();
   return !FUpdateError;
+}
+
+platform::TFileFacts TfrmMain::ResolveDatabaseFile() {
+  platform::TFileFacts Facts = platform::InspectFile(FDBFileName);
+  FDBRealFile = RealFileOf(FDBFileName, Facts);
+  if (Facts.Kind != platform::TFileKind::Missing && !platform::SamePath(FDBRealFile, FDBFileName)) {
+    AddLogMessage(SRealFile + FDBRealFile);
+  }
+  return Facts;
+}
+
+bool TfrmMain::CheckDatabaseFile(const platform::TFileFacts& AFacts) {
+  if (auto Refusal = RefusalOfFile(AFacts)) {
+    AddLogMessage(*Refusal);
+    return false;
+  }
+  if (AFacts.Kind == platform::TFileKind::Missing) {
+    return true;  // the copy says so, with the system's code
+  }
+  int Error = 0;
+  const auto Header = ReadDatabaseHeader(FDBRealFile, Error);
+  if (Error != 0) {
+    LogFileAccessError(Error);
+    return false;
+  }
+  const auto EngineMajor =
+      FEnvironment.ClientLibrary ? FEnvironment.ClientLibrary->ClientMajorVersion() : std::optional<int>();
+  if (auto Refusal = RefusalOfHeader(Header, EngineMajor, FDBRealFile)) {
+    AddLogMessage(*Refusal);
+    return false;
+  }
+  return true;
 }
 
 TRunOutcome TfrmMain::OutcomeOfRun() const {
@@ -227,13 +278,13 @@ void TfrmMain::RunOnDatabase(const std::string& ADataBaseFile) {
   DataBaseDisconnect();
 }
 
-bool TfrmMain::MakeBackup(const std::string& ABackupFile) {
+bool TfrmMain::MakeBackup(const std::string& ABackupFile, std::unique_ptr<platform::TFileLock>& ALock) {
   platform::TFileOperations& Files = *FEnvironment.FileOperations;
   int Error = 0;
   // A program that has the database open holds this lock, and would go on changing the file
-  // while we copy it. Ours is held until the copy is complete.
-  const auto Lock = Files.LockExclusive(FDBFileName, Error);
-  if (!Lock) {
+  // while we copy it. Ours is held until the run's record is written and held.
+  ALock = Files.LockExclusive(FDBRealFile, Error);
+  if (!ALock) {
     FUpdateError = true;
     LogFileAccessError(Error);
     return false;
@@ -241,7 +292,7 @@ bool TfrmMain::MakeBackup(const std::string& ABackupFile) {
   FScreen.ShowProgress(0, 0);
   platform::TFileResult Copy;
   try {
-    Copy = Files.CopyFileNoReplace(FDBFileName, ABackupFile, [this](std::uint64_t ACopied, std::uint64_t ATotal) {
+    Copy = Files.CopyFileNoReplace(FDBRealFile, ABackupFile, [this](std::uint64_t ACopied, std::uint64_t ATotal) {
       if (FRunStop.stop_requested()) {
         throw TCopyStopped();  // the copy ends and leaves no file behind
       }
@@ -258,6 +309,10 @@ bool TfrmMain::MakeBackup(const std::string& ABackupFile) {
     return true;
   }
   FUpdateError = true;
+  if (!Copy.Done && platform::IsNoRoomError(Copy.Error)) {
+    LogNoRoom();
+    return false;
+  }
   LogFileAccessError(Copy.Error);
   if (Copy.Done) {
     // The copy is complete but its name may not survive a crash: nothing is changed on such a
@@ -267,16 +322,30 @@ bool TfrmMain::MakeBackup(const std::string& ABackupFile) {
   return false;
 }
 
+void TfrmMain::LogNoRoom() {
+  const platform::TFileFacts Facts = platform::InspectFile(FDBRealFile);
+  const auto Free = platform::FreeSpaceOf(platform::SplitPath(FDBRealFile).Folder);
+  AddLogMessage(NoRoomRefusal(Facts.Size, Free.value_or(0)));
+}
+
 bool TfrmMain::RecordRunStart(const std::string& ABackupFile) {
-  const platform::TFileResult Written = FEnvironment.FileOperations->WriteFileReplacing(
-      RunRecordFile(FDBFileName), FormatRunRecord(platform::SplitPath(ABackupFile).FileName));
+  platform::TFileOperations& Files = *FEnvironment.FileOperations;
+  const std::string RecordFile = RunRecordFile(FDBRealFile);
+  const platform::TFileResult Written =
+      Files.WriteFileReplacing(RecordFile, FormatRunRecord(platform::SplitPath(ABackupFile).FileName));
+  int Error = Written.Error;
   if (Written.Succeeded()) {
-    return true;
+    // Taken while the database's lock still keeps every other process from looking: none can
+    // see the record without its lock and take the run for an interrupted one.
+    FRunRecordLock = Files.LockAdvisory(RecordFile, Error);
+    if (FRunRecordLock) {
+      return true;
+    }
   }
   // Without a record on disk an interrupted run could not be put right: the database is not
   // touched.
   FUpdateError = true;
-  LogFileAccessError(Written.Error);
+  LogFileAccessError(Error);
   if (Written.Done) {
     RemoveRunRecord();
   }
@@ -285,9 +354,12 @@ bool TfrmMain::RecordRunStart(const std::string& ABackupFile) {
 }
 
 void TfrmMain::RemoveRunRecord() {
-  const platform::TFileResult Removed = FEnvironment.FileOperations->DeleteFile(RunRecordFile(FDBFileName));
+  const platform::TFileResult Removed = FEnvironment.FileOperations->DeleteFile(RunRecordFile(FDBRealFile));
   if (Removed.Error != 0) {
     LogFileAccessError(Removed.Error);
+  }
+  if (Removed.Done) {
+    FRunRecordLock.reset();
   }
 }
 
@@ -329,7 +401,7 @@ void TfrmMain::FinishUpdate(const std::string& ABackupFile) {
     // The engine leaves its writes in the system's cache when the database does not force each
     // one to disk: the update must be on disk before the record that could undo it goes. A
     // database that may not be is no update to keep.
-    const platform::TFileResult Flushed = FEnvironment.FileOperations->FlushFile(FDBFileName);
+    const platform::TFileResult Flushed = FEnvironment.FileOperations->FlushFile(FDBRealFile);
     if (Flushed.Error != 0) {
       LogFileAccessError(Flushed.Error);
       FUpdateError = true;
@@ -350,16 +422,17 @@ void TfrmMain::RestoreBackup(const std::string& ABackupFile) {
   int Error = 0;
   // Our engine has let the database go: a program that opened it since would go on writing to a
   // file that the rename takes from under it.
-  auto Lock = Files.LockExclusive(FDBFileName, Error);
+  auto Lock = Files.LockExclusive(FDBRealFile, Error);
   const platform::TFileResult Restore =
-      Lock ? Files.ReplaceHeldFile(std::move(Lock), ABackupFile, FDBFileName) : platform::TFileResult{false, Error};
+      Lock ? Files.ReplaceHeldFile(std::move(Lock), ABackupFile, FDBRealFile) : platform::TFileResult{false, Error};
   if (Restore.Error != 0) {
     LogFileAccessError(Restore.Error);
   }
   if (!Restore.Done) {
     // The record stays: the next start offers to put this backup back.
     FRestoreFailed = true;
-    AddLogMessage(SBackupKept + ABackupFile);
+    AddLogMessage(platform::FileExists(ABackupFile) ? SBackupKept + ABackupFile
+                                                    : WithName(SBackupMissing, ABackupFile));
     return;
   }
   AddLogMessage(SRestored);
@@ -387,8 +460,19 @@ void TfrmMain::OfferBackupDeletion(const std::string& ABackupFile) {
 void TfrmMain::LogFileAccessError(int AErrorCode) { AddLogMessage(SFileAccessError + std::to_string(AErrorCode)); }
 
 bool TfrmMain::CheckNoPendingRun() {
-  const auto Pending = FindPendingRun(FDBFileName);
-  if (!Pending || !platform::FileExists(Pending->BackupFile)) {
+  const auto Pending = FindPendingRun(FDBRealFile);
+  if (!Pending) {
+    return true;
+  }
+  std::unique_ptr<platform::TFileLock> DatabaseLock;
+  std::unique_ptr<platform::TFileLock> RecordLock;
+  int LockError = 0;
+  if (RunGoingOnElsewhere(Pending->RecordFile, DatabaseLock, LockError, RecordLock)) {
+    FUpdateError = true;
+    AddLogMessage(SRunGoingOnRefused);
+    return false;
+  }
+  if (!platform::FileExists(Pending->BackupFile)) {
     return true;
   }
   // Its record must go on naming the old contents: a new run would write its own.
@@ -397,14 +481,41 @@ bool TfrmMain::CheckNoPendingRun() {
   return false;
 }
 
+bool TfrmMain::RunGoingOnElsewhere(const std::string& ARecordFile, std::unique_ptr<platform::TFileLock>& ADatabaseLock,
+                                   int& ADatabaseLockError, std::unique_ptr<platform::TFileLock>& ARecordLock) {
+  platform::TFileOperations& Files = *FEnvironment.FileOperations;
+  // The database's first: a run holds it from before its record is written until the record's
+  // own lock is taken, so that no moment of it shows a record that nobody holds.
+  ADatabaseLock = Files.LockExclusive(FDBRealFile, ADatabaseLockError);
+  if (!ADatabaseLock && platform::IsHeldByAnother(ADatabaseLockError)) {
+    return true;
+  }
+  int Error = 0;
+  ARecordLock = Files.LockAdvisory(ARecordFile, Error);
+  return !ARecordLock && platform::IsHeldByAnother(Error);
+}
+
 void TfrmMain::CheckInterruptedUpdate() {
   FRunOutcome = TRunOutcome::None;
-  const auto Pending = FindPendingRun(FDBFileName);
+  const auto Pending = FindPendingRun(FDBRealFile);
   if (!Pending) {
     return;
   }
+  // Held until the pending run is put right or left as it is: no run starts meanwhile, and no
+  // other process acts on the same backup.
+  std::unique_ptr<platform::TFileLock> DatabaseLock;
+  int LockError = 0;
+  if (RunGoingOnElsewhere(Pending->RecordFile, DatabaseLock, LockError, FRunRecordLock)) {
+    FRunRecordLock.reset();
+    FRunOutcome = TRunOutcome::NothingDone;
+    FScreen.SetNextEnabled(false);
+    ShowInformation(SRunGoingOn);
+    return;
+  }
+  const auto Release = [this] { FRunRecordLock.reset(); };
   if (!platform::FileExists(Pending->BackupFile)) {
     (void)FEnvironment.FileOperations->DeleteFile(Pending->RecordFile);
+    Release();
     ShowInformation(WithName(SInterruptedBackupMissing, Pending->BackupName));
     return;
   }
@@ -414,10 +525,11 @@ void TfrmMain::CheckInterruptedUpdate() {
   // Pending until it is put back or discarded.
   FRunOutcome = TRunOutcome::PendingRun;
   if (FScreen.ShowMessageBox(Question) == TModalResult::Yes) {
-    RestoreInterruptedUpdate(Pending->BackupFile, Pending->RecordFile);
+    RestoreInterruptedUpdate(Pending->BackupFile, Pending->RecordFile, std::move(DatabaseLock), LockError);
   } else {
     OfferPendingBackupDeletion(Pending->BackupFile, Pending->RecordFile);
   }
+  Release();
 }
 
 void TfrmMain::OfferPendingBackupDeletion(const std::string& ABackupFile, const std::string& ARecordFile) {
@@ -447,16 +559,24 @@ void TfrmMain::OfferPendingBackupDeletion(const std::string& ABackupFile, const 
   ShowInformation(WithName(SPendingBackupKept, ABackupFile));
 }
 
-void TfrmMain::RestoreInterruptedUpdate(const std::string& ABackupFile, const std::string& ARecordFile) {
+void TfrmMain::RestoreInterruptedUpdate(const std::string& ABackupFile, const std::string& ARecordFile,
+                                        std::unique_ptr<platform::TFileLock> ADatabaseLock, int ALockError) {
   platform::TFileOperations& Files = *FEnvironment.FileOperations;
-  int Error = 0;
   // Not under the feet of a program that has the database open.
-  auto Lock = Files.LockExclusive(FDBFileName, Error);
-  if (!Lock) {
-    ShowFileAccessError(Error);
+  if (!ADatabaseLock) {
+    ShowFileAccessError(ALockError);
     return;
   }
-  const platform::TFileResult Restore = Files.ReplaceHeldFile(std::move(Lock), ABackupFile, FDBFileName);
+  // The backup is one file: it may only replace a database that is one file too, whose changes
+  // are all in it.
+  const auto Refusal = RefusalOfRestoreOver(ReadDatabaseHeader(FDBRealFile), FDBRealFile);
+  if (Refusal) {
+    FScreen.ShowMessageBox(
+        {*Refusal, SErrorCaption, TMessageIcon::Error, TMessageButtons::Ok, TMessageOwner::Application});
+    FScreen.SetNextEnabled(false);
+    return;
+  }
+  const platform::TFileResult Restore = Files.ReplaceHeldFile(std::move(ADatabaseLock), ABackupFile, FDBRealFile);
   if (Restore.Error != 0) {
     ShowFileAccessError(Restore.Error);
   }
@@ -471,9 +591,6 @@ void TfrmMain::RestoreInterruptedUpdate(const std::string& ABackupFile, const st
   ShowInformation(SInterruptedRestored);
 }
 
-namespace {
-
-// A backup's name as the wizard makes it: kvorn_<date>_<time>.tmp, all digits.
 bool IsBackupFileName(std::string_view AName) {
   if (!AName.starts_with(BackupNameStart) || !AName.ends_with(BackupNameEnd)) {
     return false;
@@ -487,6 +604,8 @@ bool IsBackupFileName(std::string_view AName) {
   return Underscore != std::string_view::npos && Digits(Stamp.substr(0, Underscore)) &&
          Digits(Stamp.substr(Underscore + 1));
 }
+
+namespace {
 
 // A temporary file of the wizard's own: of its record, or of a backup copy.
 bool IsWizardTemporary(std::string_view AName, std::string_view ARecordName) {
@@ -505,8 +624,9 @@ bool IsWizardTemporary(std::string_view AName, std::string_view ARecordName) {
 }  // namespace
 
 void TfrmMain::RemoveLeftovers() {
-  const platform::TPathParts Parts = platform::SplitPath(FDBFileName);
-  const std::string RecordName = platform::SplitPath(RunRecordFile(FDBFileName)).FileName;
+  const platform::TPathParts Parts = platform::SplitPath(FDBRealFile);
+  const std::string RecordFile = RunRecordFile(FDBRealFile);
+  const std::string RecordName = platform::SplitPath(RecordFile).FileName;
   std::vector<std::string> Leftovers;
   for (const std::string& Name : platform::FileNamesIn(Parts.Folder)) {
     if (IsWizardTemporary(Name, RecordName)) {
@@ -518,9 +638,14 @@ void TfrmMain::RemoveLeftovers() {
   }
   platform::TFileOperations& Files = *FEnvironment.FileOperations;
   int Error = 0;
-  // No program may have the database open meanwhile: a run going on holds it, or its engine does.
-  const auto Lock = Files.LockExclusive(FDBFileName, Error);
+  // No program may have the database open meanwhile: a run going on holds it, or its engine does,
+  // or the run's record.
+  const auto Lock = Files.LockExclusive(FDBRealFile, Error);
   if (!Lock) {
+    return;
+  }
+  const auto RecordLock = platform::FileExists(RecordFile) ? Files.LockAdvisory(RecordFile, Error) : nullptr;
+  if (!RecordLock && platform::IsHeldByAnother(Error)) {
     return;
   }
   for (const std::string& Leftover : Leftovers) {

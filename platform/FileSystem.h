@@ -35,4 +35,8 @@ enum class TDriveKind {
 // file name: for the names the program makes from a database's name.
 [[nodiscard]] std::string FileNameFitting(std::string AStart, std::string_view AEnd);
 
+// Whether two full paths name the same place as this system compares names: exactly on Linux;
+// on Windows without regard to letter case, either slash a separator.
+[[nodiscard]] bool SamePath(std::string_view ALeft, std::string_view ARight);
+
 }  // namespace platform

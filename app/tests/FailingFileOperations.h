@@ -30,6 +30,14 @@ public:
     AError = Result.Error;
     return Result.Error == 0 ? std::move(FLock) : nullptr;
   }
+  std::unique_ptr<platform::TFileLock> LockAdvisory(const std::string& APath, int& AError) override {
+    const auto Result = Act("LockAdvisory", [&] {
+      FLock = TForwardingFileOperations::LockAdvisory(APath, AError);
+      return platform::TFileResult{FLock != nullptr, AError};
+    });
+    AError = Result.Error;
+    return Result.Error == 0 ? std::move(FLock) : nullptr;
+  }
   platform::TFileResult CopyFileNoReplace(const std::string& AFrom, const std::string& ATo,
                                           const platform::TCopyProgress& AProgress) override {
     return Act("CopyFileNoReplace", [&] { return TForwardingFileOperations::CopyFileNoReplace(AFrom, ATo, AProgress); });

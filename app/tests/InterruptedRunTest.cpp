@@ -41,6 +41,8 @@ void PrintTo(const TInterruptedCase& ACase, std::ostream* AStream) { *AStream <<
 const std::string SQuestion = "Предыдущее обновление этой базы данных было прервано. Резервная копия базы данных "
                               "сохранена в файле %f" + SBackup + ". Восстановить базу данных из резервной копии?";
 const std::string SRestored = "База данных восстановлена из резервной копии";
+const std::string SRunGoingOn =
+    "Сейчас эту базу данных обновляет другая запущенная программа обновления. Дождитесь окончания её работы";
 const std::string SDiscardQuestion = "Удалить резервную копию базы данных %f" + SBackup +
                                      "? Вернуть базу данных к состоянию до прерванного обновления будет невозможно.";
 const std::string SKept = "Резервная копия базы данных сохранена в файле %f" + SBackup +
@@ -65,11 +67,9 @@ const TInterruptedCase InterruptedCases[] = {
      {{TMessageIcon::Information, "Предыдущее обновление этой базы данных было прервано, но его резервная копия " +
                                       SBackup + " не найдена. Запись о прерванном обновлении удалена"}},
      SHalfUpdated, {"client.fdb"}},
-    {"DatabaseOpenElsewhereIsNotReplaced", FormatRunRecord(SBackup), true, {TModalResult::Yes}, true,
-     {{TMessageIcon::Question, SQuestion},
-      {TMessageIcon::Error, "Ошибка при доступе к файлу базы данных. Код ошибки " +
-                                 std::to_string(testsupport::THeldFile::RefusalCode)}},
-     SHalfUpdated, {"client.fdb", SRecord, SBackup}},
+    // Held by another program, as a run going on holds it: its backup is nobody's to act on.
+    {"DatabaseOpenElsewhereIsARunGoingOn", FormatRunRecord(SBackup), true, {TModalResult::Yes}, true,
+     {{TMessageIcon::Information, SRunGoingOn}}, SHalfUpdated, {"client.fdb", SRecord, SBackup}, false},
     // Files under the record's name that this program did not write are left alone.
     {"ForeignFileUnderTheRecordsName", std::string("notes"), true, {TModalResult::Yes}, false, {}, SHalfUpdated,
      {"client.fdb", SRecord, SBackup}},

@@ -160,8 +160,7 @@ TEST_F(StopRun, NoLetsTheRunFinish) {
 // A box without an owner (the database cannot be opened) leaves the window usable: closing then
 // stops the run once the box is answered, and the window closes without the backup question.
 TEST_F(StopRun, ClosingDuringAnOwnerlessBoxStopsTheRunOnceItIsAnswered) {
-  const std::string File = FFolder.File("demo.fdb");
-  std::ofstream(testsupport::PathOf(File)) << "not a database";
+  const std::string File = testsupport::MakeHeaderOnlyDatabase(FFolder, "demo.fdb");
   const std::string Before = ReadBytes(File);
   FScreen.OnBox = [&](const TMessageBox& ABox) {
     if (ABox.Owner == TMessageOwner::None) {

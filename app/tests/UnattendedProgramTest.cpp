@@ -89,6 +89,10 @@ const TCommandLineCase CommandLineCases[] = {
     {"NoDatabase", {"--keep-backup"}, 2, "", "не указана база данных"},
     {"BothAnswers", {"--database", "x.fdb", "--delete-backup", "--keep-backup"}, 2, "", "исключают друг друга"},
     {"UnwritableLog", {"--database", "x.fdb", "--log", "/nonexistent/folder/run.log"}, 2, "", "не удалось открыть файл журнала"},
+    // The log is appended to: never to the files of the run.
+    {"LogIsTheDatabase", {"--database", "x.fdb", "--log", "x.fdb"}, 2, "", "журнал нельзя писать в файл базы данных"},
+    {"LogIsTheRecord", {"--database", "x.fdb", "--log", "x.fdb.update-in-progress"}, 2, "", "журнал нельзя писать"},
+    {"LogIsABackup", {"--database", "x.fdb", "--log", "kvorn_2026121_12345.tmp"}, 2, "", "журнал нельзя писать"},
 };
 
 class UnattendedCommandLine : public UnattendedProgram, public ::testing::WithParamInterface<TCommandLineCase> {};
@@ -164,6 +168,95 @@ TEST_F(UnattendedProgram, AStopFromOutsidePutsTheDatabaseBack) {
   }
 }
 #endif
+
+#ifndef _WIN32
+// A log named through a symbolic link to the database is the database all the same.
+TEST_F(UnattendedProgram, ALogLinkedToTheDatabaseIsRefusedAndTheDatabaseUntouched) {
+  const std::string Database = testsupport::MakeDemoDatabase(FFolder);
+  const std::string Before = ReadBytes(Database);
+  const std::string Link = FOutputs.File("run.log");
+  std::filesystem::create_symlink(Database, Link);
+  const TProgramRun Result = Run({"--database", Database, "--log", Link});
+  EXPECT_EQ(Result.Status, 2);
+  EXPECT_THAT(Result.Errors, HasSubstr("журнал нельзя писать в файл базы данных"));
+  EXPECT_TRUE(HoldsBytes(Database, Before));
+  EXPECT_EQ(FilesIn(FFolder.Path()), std::vector<std::string>{"demo.fdb"});
+}
+#endif
+
+#ifndef _WIN32
+// Killed in the middle of a block on a database reached through a link from another folder: the
+// record is beside the database, and the next start puts the backup back over the database,
+// leaving the link a link.
+TEST_F(UnattendedProgram, AKilledRunThroughALinkIsPutBackInTheDatabasesOwnFile) {
+  const testsupport::TTempFolder LinkFolder;
+  const std::string Database = testsupport::MakeDemoDatabase(FFolder);
+  const std::string Link = LinkFolder.File("client.fdb");
+  std::filesystem::create_symlink(Database, Link);
+  const std::string Before = ReadBytes(Database);
+  {
+    testsupport::TStartedProgram Child({ChildFile(), "--database", Link}, OutputFile(), ErrorFile());
+    ASSERT_TRUE(WaitForText(OutputFile(), SLongBlockRunning));
+    Child.Kill();
+    EXPECT_EQ(Ended(Child.Wait()).Status, -1);
+  }
+  ASSERT_TRUE(std::filesystem::exists(RunRecordFile(Database)));
+  EXPECT_EQ(FilesIn(LinkFolder.Path()), std::vector<std::string>{"client.fdb"});
+
+  const TProgramRun Restored = Run({"--database", Link, "--restore-interrupted"});
+  EXPECT_EQ(Restored.Status, 8) << Restored.Errors;
+  EXPECT_TRUE(HoldsBytes(Database, Before));
+  EXPECT_TRUE(std::filesystem::is_symlink(Link));
+  EXPECT_EQ(FilesIn(FFolder.Path()), std::vector<std::string>{"demo.fdb"});
+  EXPECT_EQ(FilesIn(LinkFolder.Path()), std::vector<std::string>{"client.fdb"});
+}
+#endif
+
+// A second program started on a database that a run is updating: the run is going on, not
+// interrupted, so it offers nothing and touches nothing, and the run still puts the database back
+// when it is stopped.
+TEST_F(UnattendedProgram, ASecondProgramLeavesARunGoingOnAlone) {
+  const std::string Database = testsupport::MakeDemoDatabase(FFolder);
+  const std::string Before = ReadBytes(Database);
+  testsupport::TStartedProgram Child({ChildFile(), "--database", Database}, OutputFile(), ErrorFile());
+  ASSERT_TRUE(WaitForText(OutputFile(), SLongBlockRunning));
+  const std::vector<std::string> Running = FilesIn(FFolder.Path());
+  ASSERT_EQ(Running.size(), 3U) << "the database, its backup and the record";
+  const std::string SGoingOn = "Сейчас эту базу данных обновляет другая запущенная программа обновления";
+
+  // The window's wizard: no question, Next stays disabled.
+  {
+    TFakeScreen Screen;
+    TfrmMain Wizard(Screen, {package::EmbeddedResources(), testsupport::ClientLibrary(), {}, "/usr/bin/dbupdate"});
+    Wizard.FormCreate();
+    Screen.DialogAnswers = {Database};
+    Screen.BoxAnswers = {TModalResult::No, TModalResult::Yes};  // what the user once gave to delete the backup
+    Wizard.Next_ButtonClick();
+    Wizard.SelectDB_ButtonEditPropertiesButtonClick(0);
+    ASSERT_EQ(Screen.Boxes.size(), 1U);
+    EXPECT_THAT(Screen.Boxes[0].Text, HasSubstr(SGoingOn));
+    EXPECT_EQ(Screen.Boxes[0].Buttons, TMessageButtons::Ok);
+    EXPECT_FALSE(Screen.NextEnabled);
+  }
+  // Unattended, even asked to put the backup back.
+  for (const char* Answer : {"--restore-interrupted", "--delete-backup"}) {
+    const TProgramRun Second = Run({"--database", Database, Answer});
+    EXPECT_EQ(Second.Status, 3) << Second.Errors;
+    EXPECT_THAT(Second.Errors, HasSubstr(SGoingOn));
+  }
+  EXPECT_EQ(FilesIn(FFolder.Path()), Running) << "nothing touched";
+
+#ifdef _WIN32
+  Child.Kill();
+  EXPECT_EQ(Ended(Child.Wait()).Status, -1);
+  EXPECT_EQ(Run({"--database", Database, "--restore-interrupted"}).Status, 8);
+#else
+  Child.Signal(SIGTERM);
+  EXPECT_EQ(Ended(Child.Wait()).Status, 7);
+#endif
+  EXPECT_TRUE(HoldsBytes(Database, Before));
+  EXPECT_EQ(FilesIn(FFolder.Path()), std::vector<std::string>{"demo.fdb"});
+}
 
 TEST_F(UnattendedProgram, AKilledRunWaitsForItsRestoreAndTheWizardFindsNothingAfterIt) {
   const std::string Database = testsupport::MakeDemoDatabase(FFolder);

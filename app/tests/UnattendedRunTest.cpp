@@ -113,8 +113,8 @@ const TOutcomeCase OutcomeCases[] = {
      "Ошибка: Неизвестная структура базы данных"},
     {"NoBackup", nullptr, false, 2, TExitStatus::NothingDone, false, "Ошибка при доступе к файлу базы данных. Код ошибки 5"},
     {"ScriptError", nullptr, true, 0, TExitStatus::Failed, false, "Файл базы данных восстановлен"},
-    // Lock, copy, record, the restore's lock, then its replace fails.
-    {"RestoreFails", nullptr, true, 5, TExitStatus::NotRestored, true, "Резервная копия базы данных сохранена в файле "},
+    // Lock, copy, record, its hold, the lock for the restore, then the restore's replace fails.
+    {"RestoreFails", nullptr, true, 6, TExitStatus::NotRestored, true, "Резервная копия базы данных сохранена в файле "},
 };
 
 class UnattendedOutcome : public Unattended, public ::testing::WithParamInterface<TOutcomeCase> {};

@@ -638,11 +638,7 @@ private slots:
   // nothing more, and the window closes.
   void ClosingDuringAnOwnerlessBoxStopsTheRun() {
     const testsupport::TTempFolder Folder;
-    const QString NotADatabase = QString::fromStdString(Folder.File("notes.fdb"));
-    QFile Notes(NotADatabase);
-    QVERIFY(Notes.open(QIODevice::WriteOnly));
-    Notes.write("not a database");
-    Notes.close();
+    const QString NotADatabase = QString::fromStdString(testsupport::MakeHeaderOnlyDatabase(Folder, "notes.fdb"));
     auto Window = CreateWindow();
     auto* Next = WalkToSelection(*Window, NotADatabase);
     bool UsableMeanwhile = false;

@@ -80,4 +80,6 @@ std::vector<std::string> FileNamesIn(const std::string& AFolder) {
   return Names;
 }
 
+bool SamePath(std::string_view ALeft, std::string_view ARight) { return ALeft == ARight; }
+
 }  // namespace platform

@@ -2,7 +2,9 @@
 
 #include "platform/win/WindowsApi.h"
 
+#include <algorithm>
 
+#include "platform/CaseFold.h"
 #include "platform/FileOperations.h"
 #include "platform/win/WideText.h"
 
@@ -89,5 +91,14 @@ std::vector<std::string> FileNamesIn(const std::string& AFolder) {
 
 // The longest name NTFS, FAT and ReFS take, in UTF-16 units.
 bool FitsInFileName(std::string_view AName) { return win::WidenUtf8(AName).size() <= 255; }
+
+bool SamePath(std::string_view ALeft, std::string_view ARight) {
+  const auto Slashes = [](std::string_view APath) {
+    std::string Path(APath);
+    std::replace(Path.begin(), Path.end(), '/', '\\');
+    return Path;
+  };
+  return SameTextIgnoringCase(Slashes(ALeft), Slashes(ARight));
+}
 
 }  // namespace platform

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "db/DatabaseHeader.h"
+#include "platform/FileSystem.h"
+
+namespace app {
+
+// What the wizard must know of a chosen database file before it makes anything beside it: the
+// backup is a copy of one file and the restore puts that one file back, so the run may start
+// only on a single plain database file that the loaded engine opens. Each check gives the log's
+// refusal line ("Ошибка: ..."), or none when the file passes it.
+
+// The file a chosen name stands for: AFacts' real path, or the name itself when there is no file.
+[[nodiscard]] std::string RealFileOf(const std::string& AChosen, const platform::TFileFacts& AFacts);
+
+// The header of the database in ADataBaseFile, from one small read; none when the file cannot be
+// read (AError says why) or is no Firebird database (AError 0).
+[[nodiscard]] std::optional<db::TDatabaseHeader> ReadDatabaseHeader(const std::string& ADataBaseFile, int& AError);
+[[nodiscard]] inline std::optional<db::TDatabaseHeader> ReadDatabaseHeader(const std::string& ADataBaseFile) {
+  int Error = 0;
+  return ReadDatabaseHeader(ADataBaseFile, Error);
+}
+
+// The file itself: a regular file with one name. A missing file passes: the run's file access
+// reports it with the system's code, as for any file that cannot be copied.
+[[nodiscard]] std::optional<std::string> RefusalOfFile(const platform::TFileFacts& AFacts);
+
+// The database's first page, as read from ADataBaseFile (the real file); AEngineMajor is the
+// major release of the loaded engine, none when it could not be learnt (the structure version is
+// then left to the attach).
+[[nodiscard]] std::optional<std::string> RefusalOfHeader(const std::optional<db::TDatabaseHeader>& AHeader,
+                                                         std::optional<int> AEngineMajor,
+                                                         const std::string& ADataBaseFile);
+
+// A folder that cannot hold the copy: both sizes in megabytes.
+[[nodiscard]] std::string NoRoomRefusal(std::uint64_t ADatabaseSize, std::uint64_t AFreeSpace);
+
+// The header refusals that concern the database's files rather than its engine: for putting a
+// backup back, which may only replace a database that is a single plain file.
+[[nodiscard]] std::optional<std::string> RefusalOfRestoreOver(const std::optional<db::TDatabaseHeader>& AHeader,
+                                                              const std::string& ADataBaseFile);
+
+}  // namespace app

@@ -39,6 +39,11 @@ enum class TCopyStep {
 
 // The file operations of a backup and a restore. Everything goes through this interface so that
 // a test can make any one of the calls fail, before or after it acted.
+//
+// A path that must name a regular file (what is locked, the source of a copy) but names a
+// folder, a pipe, a device or a socket is refused with ENODEV (Windows: ERROR_NOT_SUPPORTED),
+// without a byte read from it and without waiting for it: a named pipe chosen by mistake would
+// otherwise hold the program until something writes to it.
 class TFileOperations {
 public:
   virtual ~TFileOperations() = default;
@@ -46,11 +51,22 @@ public:
   // Takes an exclusive lock without waiting (the lock a database engine holds on a file it has
   // open); AError is the code when another process holds it.
   [[nodiscard]] virtual std::unique_ptr<TFileLock> LockExclusive(const std::string& APath, int& AError) = 0;
+  // A lock that only others who ask for it see: the file stays readable, writable, replaceable
+  // and deletable by anyone while it is held. A run holds it on its record file so that another
+  // process can tell a run going on from one that was interrupted. AError: the code when another
+  // process holds it; the file must exist.
+  // The lock belongs to the file, not to its name: a file renamed over it is not held (Linux),
+  // and Windows renames nothing over a file that is open, so there the held file can be moved
+  // away or deleted but not replaced until the lock is released.
+  [[nodiscard]] virtual std::unique_ptr<TFileLock> LockAdvisory(const std::string& APath, int& AError) = 0;
   // Copies AFrom to the new file ATo, never replacing a file that bears that name. ATo appears
   // only complete and on disk, with the original's permission bits, modification time, and
   // owner where allowed; until then the bytes go to a file that nobody can see, or that is
   // removed on every failure. AProgress, if given, hears after each slice; the slices are kept
-  // short so that it is called often.
+  // short so that it is called often. A copy that the target's volume has no room for is
+  // refused before its first byte, with ENOSPC (Windows: ERROR_DISK_FULL), rather than filling
+  // the volume, perhaps the database's own, for nothing; a clone, which needs no room, is tried
+  // first.
   [[nodiscard]] virtual TFileResult CopyFileNoReplace(const std::string& AFrom, const std::string& ATo,
                                                       const TCopyProgress& AProgress) = 0;
   // Puts AFrom in the place of ATo in one atomic step: at every moment ATo is either the old
@@ -92,6 +108,7 @@ public:
   explicit TSystemFileOperations(TOptions AOptions) : FOptions(std::move(AOptions)) {}
 
   [[nodiscard]] std::unique_ptr<TFileLock> LockExclusive(const std::string& APath, int& AError) override;
+  [[nodiscard]] std::unique_ptr<TFileLock> LockAdvisory(const std::string& APath, int& AError) override;
   [[nodiscard]] TFileResult CopyFileNoReplace(const std::string& AFrom, const std::string& ATo,
                                               const TCopyProgress& AProgress) override;
   [[nodiscard]] TFileResult ReplaceFile(const std::string& AFrom, const std::string& ATo) override;
@@ -102,6 +119,10 @@ public:
 private:
   TOptions FOptions;
 };
+
+// Whether AError is the code with which LockExclusive or LockAdvisory found the file held by
+// another process (EWOULDBLOCK; ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION).
+[[nodiscard]] bool IsHeldByAnother(int AError);
 
 // Whether AName is a name that this system's file copy or replacing write gives its temporary
 // file while it works on a file named ATarget: what a program ended at the wrong instant, or a

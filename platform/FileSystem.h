@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,5 +41,40 @@ enum class TDriveKind {
 // Whether two full paths name the same place as this system compares names: exactly on Linux;
 // on Windows without regard to letter case, either slash a separator.
 [[nodiscard]] bool SamePath(std::string_view ALeft, std::string_view ARight);
+
+// What a path names, as the wizard must know it before it locks and copies a file that the user
+// chose: only a regular file is a database.
+enum class TFileKind { Missing, Regular, Directory, Device, Pipe, Socket, Other };
+
+struct TFileFacts {
+  TFileKind Kind = TFileKind::Missing;
+  // The file itself, every symbolic link (Windows: every reparse point that links) resolved, in
+  // the form the user knows (C:\..., \\server\share\...), UTF-8 like every path here; empty when
+  // missing.
+  std::string RealPath;
+  std::uint64_t LinkCount = 0;  // names the file has (hard links)
+  std::uint64_t Size = 0;       // of a regular file; 0 for anything else
+  // The system's code when the path could not be looked at (Kind is then Missing): ENOENT or
+  // ERROR_FILE_NOT_FOUND when nothing bears that name, or what kept it from being looked at.
+  int Error = 0;
+};
+
+// What APath names, looked at without opening it for reading: a named pipe or a device is never
+// read from or waited on. On Windows a name in the pipe namespace (\\.\pipe\...) is not even
+// opened, as opening one connects to its server: it is a Pipe whether or not the pipe exists.
+[[nodiscard]] TFileFacts InspectFile(const std::string& APath);
+
+// Bytes that this user may still write in the volume holding AFolder; none when it cannot be
+// told.
+[[nodiscard]] std::optional<std::uint64_t> FreeSpaceOf(const std::string& AFolder);
+
+// Whether a system error code says the volume is full (ENOSPC, EDQUOT; ERROR_DISK_FULL,
+// ERROR_HANDLE_DISK_FULL).
+[[nodiscard]] bool IsNoRoomError(int AError);
+
+// The first ACount bytes of the regular file APath (all of it when shorter); none, with AError
+// set, when it cannot be opened or is not a regular file (then with the code the file
+// operations give such a path, see TFileOperations). Never blocks on a pipe or a device.
+[[nodiscard]] std::optional<std::string> ReadFileStart(const std::string& APath, std::size_t ACount, int& AError);
 
 }  // namespace platform

@@ -18,6 +18,9 @@ public:
   std::unique_ptr<platform::TFileLock> LockExclusive(const std::string& APath, int& AError) override {
     return FReal.LockExclusive(APath, AError);
   }
+  std::unique_ptr<platform::TFileLock> LockAdvisory(const std::string& APath, int& AError) override {
+    return FReal.LockAdvisory(APath, AError);
+  }
   platform::TFileResult CopyFileNoReplace(const std::string& AFrom, const std::string& ATo,
                                           const platform::TCopyProgress& AProgress) override {
     return FReal.CopyFileNoReplace(AFrom, ATo, AProgress);

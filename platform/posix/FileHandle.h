@@ -1,10 +1,14 @@
 #pragma once
 
-// For the POSIX sources of platform/: an open file descriptor and writing to one.
+// For the POSIX sources of platform/: an open file descriptor, opening a regular file for
+// reading and writing to one.
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -30,6 +34,34 @@ public:
 private:
   int FFd;
 };
+
+// The code with which a path that must name a regular file is refused when it names something
+// else (see TFileOperations).
+inline constexpr int NotRegularFileError = ENODEV;
+
+// APath opened for reading if it is a regular file, AInfo its status; not open otherwise, with
+// AError set. Opening a FIFO for reading waits for a writer and opening a device may wait for
+// the device, unless the open does not wait: it never does here. A regular file reads the same
+// either way, but a file system of its own (FUSE) may take the flag at its word, so it is
+// cleared again once the file is known to be one.
+inline TFileHandle OpenRegularFile(const std::string& APath, struct stat& AInfo, int& AError) {
+  TFileHandle File(::open(APath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!File.IsOpen() || ::fstat(File.Get(), &AInfo) != 0) {
+    AError = errno;
+    return TFileHandle();
+  }
+  if (!S_ISREG(AInfo.st_mode)) {
+    AError = NotRegularFileError;
+    return TFileHandle();
+  }
+  const int Flags = ::fcntl(File.Get(), F_GETFL);
+  if (Flags < 0 || ::fcntl(File.Get(), F_SETFL, Flags & ~O_NONBLOCK) != 0) {
+    AError = errno;
+    return TFileHandle();
+  }
+  AError = 0;
+  return File;
+}
 
 // Writes all of AContents, going on after an interrupted or partial write: 0, or the errno of the
 // write that failed.

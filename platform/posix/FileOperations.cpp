@@ -19,6 +19,7 @@
 namespace platform {
 namespace {
 
+using posix::OpenRegularFile;
 using posix::TFileHandle;
 using posix::WriteAll;
 
@@ -172,7 +173,8 @@ private:
 // The copy's bytes: a clone where the file system offers one, else copied slice by slice and
 // flushed as it goes. A clone is one call that may take a while on a large file: the listener
 // hears in the meantime.
-int CopyContents(TCopyCalls& ACalls, int ATarget, std::uint64_t ASize, const TCopyProgress& AProgress) {
+int CopyContents(TCopyCalls& ACalls, int ATarget, const std::string& ATargetFolder, std::uint64_t ASize,
+                 const TCopyProgress& AProgress) {
   if (ASize > 0) {
     const int Cloned = WaitReportingProgress([&] { return ACalls.Clone(); }, AProgress, 0, ASize);
     if (Cloned == 0) {
@@ -187,6 +189,10 @@ int CopyContents(TCopyCalls& ACalls, int ATarget, std::uint64_t ASize, const TCo
     // A refused clone may have left part of its work: the copy starts from nothing.
     if (::ftruncate(ATarget, 0) != 0) {
       return errno;
+    }
+    // A clone needs no room, a copy all of it: one that cannot fit is not begun.
+    if (const std::optional<std::uint64_t> Free = FreeSpaceOf(ATargetFolder); Free && *Free < ASize) {
+      return ENOSPC;
     }
   }
   const TPacedCopySteps Steps{[&](std::uint64_t ALength) { return ACalls.CopySlice(ALength); },
@@ -205,11 +211,11 @@ void KeepOwnerModeAndTimes(int ATarget, const struct stat& ASource) {
 }
 
 // The copy's bytes, owner, mode and times, all on disk.
-int FillCopy(int ASource, const struct stat& ASourceInfo, int ATarget, const TCopyProgress& AProgress,
-             const std::function<int(TCopyStep)>& AOnStep) {
+int FillCopy(int ASource, const struct stat& ASourceInfo, int ATarget, const std::string& ATo,
+             const TCopyProgress& AProgress, const std::function<int(TCopyStep)>& AOnStep) {
   TCopyCalls Calls(ASource, ATarget, AOnStep);
   const auto Size = static_cast<std::uint64_t>(ASourceInfo.st_size);
-  if (const int Error = CopyContents(Calls, ATarget, Size, AProgress)) {
+  if (const int Error = CopyContents(Calls, ATarget, FolderOf(ATo), Size, AProgress)) {
     return Error;
   }
   KeepOwnerModeAndTimes(ATarget, ASourceInfo);
@@ -240,7 +246,7 @@ int LinkUnnamed(int AFile, const std::string& ATo) {
 TFileResult CopyThroughUnnamed(int ASource, const struct stat& ASourceInfo, TFileHandle& ATarget,
                                const std::string& ATo, const TCopyProgress& AProgress,
                                const std::function<int(TCopyStep)>& AOnStep) {
-  if (const int Error = FillCopy(ASource, ASourceInfo, ATarget.Get(), AProgress, AOnStep)) {
+  if (const int Error = FillCopy(ASource, ASourceInfo, ATarget.Get(), ATo, AProgress, AOnStep)) {
     return NotDone(Error);
   }
   if (const int Error = LinkUnnamed(ATarget.Get(), ATo)) {
@@ -256,7 +262,7 @@ TFileResult CopyThroughTemporaryName(int ASource, const struct stat& ASourceInfo
   if (!Target.IsOpen()) {
     return NotDone(errno);
   }
-  if (const int Error = FillCopy(ASource, ASourceInfo, Target.Get(), AProgress, AOnStep)) {
+  if (const int Error = FillCopy(ASource, ASourceInfo, Target.Get(), ATo, AProgress, AOnStep)) {
     return NotDone(Error);
   }
   // A hard link never replaces a file; the temporary name goes when Temporary does.
@@ -266,12 +272,12 @@ TFileResult CopyThroughTemporaryName(int ASource, const struct stat& ASourceInfo
   return DoneAndSynced(ATo);
 }
 
-}  // namespace
-
-std::unique_ptr<TFileLock> TSystemFileOperations::LockExclusive(const std::string& APath, int& AError) {
-  TFileHandle File(::open(APath.c_str(), O_RDONLY | O_CLOEXEC));
+// flock's lock: the engine's on its database, and ours. It belongs to the open file description,
+// so a second open of the same file, in this process too, counts as another holder.
+std::unique_ptr<TFileLock> LockWithoutWaiting(const std::string& APath, int& AError) {
+  struct stat Info {};
+  TFileHandle File = OpenRegularFile(APath, Info, AError);
   if (!File.IsOpen()) {
-    AError = errno;
     return nullptr;
   }
   if (::flock(File.Get(), LOCK_EX | LOCK_NB) != 0) {
@@ -282,12 +288,27 @@ std::unique_ptr<TFileLock> TSystemFileOperations::LockExclusive(const std::strin
   return std::make_unique<TPosixFileLock>(File.Release());
 }
 
+}  // namespace
+
+std::unique_ptr<TFileLock> TSystemFileOperations::LockExclusive(const std::string& APath, int& AError) {
+  return LockWithoutWaiting(APath, AError);
+}
+
+// On Linux a lock never keeps anyone from a file (mandatory locks are gone): the exclusive lock
+// and the advisory one are the same.
+std::unique_ptr<TFileLock> TSystemFileOperations::LockAdvisory(const std::string& APath, int& AError) {
+  return LockWithoutWaiting(APath, AError);
+}
+
+bool IsHeldByAnother(int AError) { return AError == EWOULDBLOCK || AError == EAGAIN; }
+
 TFileResult TSystemFileOperations::CopyFileNoReplace(const std::string& AFrom, const std::string& ATo,
                                                     const TCopyProgress& AProgress) {
-  const TFileHandle Source(::open(AFrom.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat SourceInfo {};
-  if (!Source.IsOpen() || ::fstat(Source.Get(), &SourceInfo) != 0) {
-    return NotDone(errno);
+  int SourceError = 0;
+  const TFileHandle Source = OpenRegularFile(AFrom, SourceInfo, SourceError);
+  if (!Source.IsOpen()) {
+    return NotDone(SourceError);
   }
   // The link at the end refuses a taken name too, but only after the whole file was copied.
   struct stat Taken {};
@@ -369,10 +390,10 @@ bool IsTemporaryNameOf(std::string_view AName, std::string_view ATarget) {
 }
 
 std::optional<std::string> ReadSmallFile(const std::string& APath, std::size_t AMaxSize) {
-  const TFileHandle File(::open(APath.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat Info {};
-  if (!File.IsOpen() || ::fstat(File.Get(), &Info) != 0 || !S_ISREG(Info.st_mode) ||
-      static_cast<std::uint64_t>(Info.st_size) > AMaxSize) {
+  int Error = 0;
+  const TFileHandle File = OpenRegularFile(APath, Info, Error);
+  if (!File.IsOpen() || static_cast<std::uint64_t>(Info.st_size) > AMaxSize) {
     return std::nullopt;
   }
   std::string Contents(static_cast<std::size_t>(Info.st_size), '\0');

@@ -3,10 +3,16 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <memory>
+
+#include "platform/posix/FileHandle.h"
 
 namespace platform {
 namespace {
@@ -81,5 +87,72 @@ std::vector<std::string> FileNamesIn(const std::string& AFolder) {
 }
 
 bool SamePath(std::string_view ALeft, std::string_view ARight) { return ALeft == ARight; }
+
+TFileFacts InspectFile(const std::string& APath) {
+  TFileFacts Facts;
+  // realpath only reads links and folders: it opens nothing that the path names.
+  const std::unique_ptr<char, decltype(&std::free)> Real(::realpath(APath.c_str(), nullptr), &std::free);
+  struct stat Info {};
+  if (!Real || ::stat(Real.get(), &Info) != 0) {
+    Facts.Error = errno;
+    return Facts;
+  }
+  Facts.RealPath = Real.get();
+  Facts.LinkCount = Info.st_nlink;
+  if (S_ISREG(Info.st_mode)) {
+    Facts.Kind = TFileKind::Regular;
+    Facts.Size = static_cast<std::uint64_t>(Info.st_size);
+  } else if (S_ISDIR(Info.st_mode)) {
+    Facts.Kind = TFileKind::Directory;
+  } else if (S_ISCHR(Info.st_mode) || S_ISBLK(Info.st_mode)) {
+    Facts.Kind = TFileKind::Device;
+  } else if (S_ISFIFO(Info.st_mode)) {
+    Facts.Kind = TFileKind::Pipe;
+  } else if (S_ISSOCK(Info.st_mode)) {
+    Facts.Kind = TFileKind::Socket;
+  } else {
+    Facts.Kind = TFileKind::Other;
+  }
+  return Facts;
+}
+
+std::optional<std::uint64_t> FreeSpaceOf(const std::string& AFolder) {
+  struct statvfs Info {};
+  if (::statvfs(AFolder.empty() ? "." : AFolder.c_str(), &Info) != 0) {
+    return std::nullopt;
+  }
+  // f_bavail leaves out what is kept for root alone: the room of an ordinary user.
+  return std::uint64_t{Info.f_bavail} * Info.f_frsize;
+}
+
+bool IsNoRoomError(int AError) { return AError == ENOSPC || AError == EDQUOT; }
+
+std::optional<std::string> ReadFileStart(const std::string& APath, std::size_t ACount, int& AError) {
+  struct stat Info {};
+  const posix::TFileHandle File = posix::OpenRegularFile(APath, Info, AError);
+  if (!File.IsOpen()) {
+    return std::nullopt;
+  }
+  // No more than the file holds: ACount may be a bound rather than a size.
+  std::string Start(static_cast<std::size_t>(std::min<std::uint64_t>(ACount, static_cast<std::uint64_t>(Info.st_size))),
+                    '\0');
+  std::size_t Read = 0;
+  while (Read < Start.size()) {
+    const ssize_t Got = ::read(File.Get(), Start.data() + Read, Start.size() - Read);
+    if (Got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (Got < 0) {
+      AError = errno;
+      return std::nullopt;
+    }
+    if (Got == 0) {
+      break;
+    }
+    Read += static_cast<std::size_t>(Got);
+  }
+  Start.resize(Read);
+  return Start;
+}
 
 }  // namespace platform

@@ -16,10 +16,13 @@
 #include <random>
 #include <stdexcept>
 
+#include "platform/FileSystem.h"
 #include "testsupport/CopySteps.h"
 #include "testsupport/FileBytes.h"
+#include "testsupport/HeldFile.h"
 #include "testsupport/TempFolder.h"
 #include "platform/tests/FileTestFolder.h"
+#include "platform/tests/PosixFiles.h"
 
 namespace platform {
 namespace {
@@ -204,6 +207,34 @@ TEST_P(CopyFile, FallsBackWhereAWayIsRefusedAndStopsCleanlyOnAFault) {
   }
 }
 
+// A copy that the target's volume has no room for fails before its first byte rather than at
+// the end of a long wait, with the volume full, perhaps the database's own. One that fits goes.
+TEST_P(CopyFile, RefusesACopyTheVolumeHasNoRoomForBeforeWritingAByte) {
+  const testing::TSmallVolume Volume(PathOf("small"), std::uint64_t{4} << 20);
+  if (!Volume.Mounted()) {
+    GTEST_SKIP() << Volume.Reason();
+  }
+  Write("client.fdb", Payload);
+  Write("fits.fdb", RandomBytes(std::size_t{3} << 20));
+  testsupport::TCopySteps Steps;
+  TSystemFileOperations Operations(Steps.Options(WayOptions()));
+  std::uint64_t Copied = 0;
+
+  const TFileResult Result = Operations.CopyFileNoReplace(PathOf("client.fdb"), Volume.File("backup.tmp"),
+                                                          [&](std::uint64_t ACopied, std::uint64_t) { Copied = ACopied; });
+
+  EXPECT_FALSE(Result.Done);
+  EXPECT_EQ(Result.Error, ENOSPC);
+  EXPECT_TRUE(IsNoRoomError(Result.Error));
+  EXPECT_EQ(Steps.Count(TCopyStep::CopyRange) + Steps.Count(TCopyStep::ReadWrite), 0) << "no byte was written";
+  EXPECT_EQ(Copied, 0U);
+  EXPECT_TRUE(fs::is_empty(testsupport::PathOf(PathOf("small"))));
+
+  const TFileResult Fits = Operations.CopyFileNoReplace(PathOf("fits.fdb"), Volume.File("backup.tmp"), {});
+  EXPECT_TRUE(Fits.Succeeded()) << Fits.Error;
+  EXPECT_TRUE(testsupport::ReadFileBytes(Volume.File("backup.tmp")) == Read("fits.fdb"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, CopyFile,
                          ::testing::Values(TCopyWay{"UnnamedFile", true}, TCopyWay{"TemporaryName", false}),
                          [](const auto& AInfo) { return std::string(AInfo.param.Name); });
@@ -266,6 +297,7 @@ TEST_F(FileOperations, LockFailsWhileAnotherOpenFileHoldsIt) {
     ASSERT_EQ(::flock(Holder, LOCK_EX | LOCK_NB), 0);
     EXPECT_EQ(FOperations.LockExclusive(PathOf("client.fdb"), Error), nullptr);
     EXPECT_EQ(Error, EWOULDBLOCK);
+    EXPECT_TRUE(IsHeldByAnother(Error));
     ::close(Holder);
   }
   auto Lock = FOperations.LockExclusive(PathOf("client.fdb"), Error);
@@ -276,6 +308,77 @@ TEST_F(FileOperations, LockFailsWhileAnotherOpenFileHoldsIt) {
   Lock.reset();
   EXPECT_EQ(::flock(Other, LOCK_EX | LOCK_NB), 0);
   ::close(Other);
+}
+
+// A second open of the file is another holder to flock, in this process as in any other.
+TEST_F(FileOperations, AnAdvisoryLockIsRefusedToAnotherHolderUntilItGoes) {
+  Write("client.fdb.update-in-progress", "backup name");
+  int Error = 0;
+  auto Lock = FOperations.LockAdvisory(PathOf("client.fdb.update-in-progress"), Error);
+  ASSERT_NE(Lock, nullptr) << Error;
+  EXPECT_EQ(Error, 0);
+
+  EXPECT_EQ(FOperations.LockAdvisory(PathOf("client.fdb.update-in-progress"), Error), nullptr);
+  EXPECT_TRUE(IsHeldByAnother(Error)) << Error;
+  const int Other = ::open(PathOf("client.fdb.update-in-progress").c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_NE(::flock(Other, LOCK_EX | LOCK_NB), 0) << "seen by any program that asks";
+  Lock.reset();
+  EXPECT_EQ(::flock(Other, LOCK_EX | LOCK_NB), 0) << "released with the object";
+  ::close(Other);
+
+  EXPECT_EQ(FOperations.LockAdvisory(PathOf("missing"), Error), nullptr);
+  EXPECT_EQ(Error, ENOENT);
+  EXPECT_FALSE(IsHeldByAnother(Error));
+}
+
+// Nobody but those who ask for the lock sees it: the held file is read, written, replaced and
+// deleted as any other. A file renamed over it takes its name but not its lock.
+TEST_F(FileOperations, AnAdvisoryLockKeepsNobodyFromTheFile) {
+  const std::string Record = PathOf("client.fdb.update-in-progress");
+  Write("client.fdb.update-in-progress", "backup name");
+  int Error = 0;
+  {
+    const auto Lock = FOperations.LockAdvisory(Record, Error);
+    ASSERT_NE(Lock, nullptr) << Error;
+    EXPECT_EQ(ReadSmallFile(Record, 100), "backup name");
+    const int Writer = ::open(Record.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(Writer, 0);
+    EXPECT_EQ(::pwrite(Writer, "B", 1, 0), 1);
+    ::close(Writer);
+    EXPECT_EQ(Read("client.fdb.update-in-progress"), "Backup name");
+    Write("new.record", "another backup");
+    ASSERT_EQ(::rename(PathOf("new.record").c_str(), Record.c_str()), 0) << std::strerror(errno);
+    EXPECT_EQ(Read("client.fdb.update-in-progress"), "another backup");
+    EXPECT_NE(FOperations.LockAdvisory(Record, Error), nullptr) << "the file in its place is not held";
+  }
+  const auto Lock = FOperations.LockAdvisory(Record, Error);
+  ASSERT_NE(Lock, nullptr) << Error;
+  EXPECT_EQ(::unlink(Record.c_str()), 0) << std::strerror(errno);
+  EXPECT_THAT(Files(), ElementsAre());
+}
+
+// A named pipe chosen by mistake, or a folder, is refused at once with one code, never waited on
+// or read: opening a FIFO for reading waits for a writer.
+TEST_F(FileOperations, WhatIsNotARegularFileIsRefusedWithoutWaitingOnIt) {
+  const std::string Fifo = PathOf("client.fdb");
+  ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0) << std::strerror(errno);
+  fs::create_directory(testsupport::PathOf(PathOf("folder.fdb")));
+  for (const std::string Name : {"client.fdb", "folder.fdb"}) {
+    SCOPED_TRACE(Name);
+    const std::string Path = PathOf(Name);
+    const auto Codes = testing::WithoutWaitingOn(Fifo, [&] {
+      int Exclusive = 0;
+      int Advisory = 0;
+      const bool Locked = FOperations.LockExclusive(Path, Exclusive) != nullptr ||
+                          FOperations.LockAdvisory(Path, Advisory) != nullptr;
+      const TFileResult Copy = FOperations.CopyFileNoReplace(Path, PathOf("backup.tmp"), {});
+      const bool ReadSmall = ReadSmallFile(Path, 100).has_value();
+      return std::vector<int>{Locked, Exclusive, Advisory, Copy.Done, Copy.Error, ReadSmall};
+    });
+    ASSERT_TRUE(Codes) << "it waited on the FIFO";
+    EXPECT_THAT(*Codes, ElementsAre(false, ENODEV, ENODEV, false, ENODEV, false));
+  }
+  EXPECT_THAT(Files(), UnorderedElementsAre("client.fdb", "folder.fdb")) << "no copy was begun";
 }
 
 TEST(SplitPath, CutsAtTheLastSeparator) {

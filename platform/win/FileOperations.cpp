@@ -13,10 +13,14 @@
 
 #include "platform/FileSystem.h"
 #include "platform/PacedCopy.h"
+#include "platform/win/FileHandle.h"
 #include "platform/win/WideText.h"
 
 namespace platform {
 namespace {
+
+using win::OpenRegularFile;
+using win::THandle;
 
 // The most one read or write of a small file asks for.
 constexpr DWORD SliceSize = DWORD{1} << 20;
@@ -25,39 +29,30 @@ int LastError() { return static_cast<int>(GetLastError()); }
 
 TFileResult NotDone(int AError) { return {false, AError}; }
 
-// An open file handle, closed when it goes out of scope.
-class THandle {
-public:
-  explicit THandle(HANDLE AHandle = INVALID_HANDLE_VALUE) : FHandle(AHandle) {}
-  THandle(THandle&& AOther) noexcept : FHandle(std::exchange(AOther.FHandle, INVALID_HANDLE_VALUE)) {}
-  THandle& operator=(THandle&& AOther) noexcept {
-    if (this != &AOther) {
-      Close();
-      FHandle = std::exchange(AOther.FHandle, INVALID_HANDLE_VALUE);
-    }
-    return *this;
-  }
-  THandle(const THandle&) = delete;
-  THandle& operator=(const THandle&) = delete;
-  ~THandle() { Close(); }
-  [[nodiscard]] HANDLE Get() const { return FHandle; }
-  [[nodiscard]] bool IsOpen() const { return FHandle != INVALID_HANDLE_VALUE; }
-  void Close() {
-    if (IsOpen()) {
-      CloseHandle(std::exchange(FHandle, INVALID_HANDLE_VALUE));
-    }
-  }
-
-private:
-  HANDLE FHandle;
-};
-
 class TWindowsFileLock final : public TFileLock {
 public:
   explicit TWindowsFileLock(THandle AHandle) : FHandle(std::move(AHandle)) {}
 
 private:
   THandle FHandle;  // closing the handle ends the lock
+};
+
+// Where the advisory lock lies: far beyond the end of any file, as a locked range keeps every
+// other handle from reading and writing its bytes.
+constexpr std::uint64_t AdvisoryLockOffset = std::uint64_t{1} << 62;
+
+// A byte range locked through its own handle, unlocked when the object goes. The system would
+// unlock it when the handle closes too, but "when resources allow", not at once.
+class TWindowsRangeLock final : public TFileLock {
+public:
+  TWindowsRangeLock(THandle AHandle, OVERLAPPED ARange) : FHandle(std::move(AHandle)), FRange(ARange) {}
+  TWindowsRangeLock(const TWindowsRangeLock&) = delete;
+  TWindowsRangeLock& operator=(const TWindowsRangeLock&) = delete;
+  ~TWindowsRangeLock() override { UnlockFileEx(FHandle.Get(), 0, 1, 0, &FRange); }
+
+private:
+  THandle FHandle;
+  OVERLAPPED FRange;
 };
 
 // Every temporary name ends in a number of at most UniqueDigits digits and this extension.
@@ -177,11 +172,6 @@ private:
   bool FCreated = false;
 };
 
-THandle OpenForReading(const std::string& APath, DWORD AShare) {
-  return THandle(CreateFileW(win::WidenToSystemPath(APath).c_str(), GENERIC_READ, AShare, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-}
-
 int WriteAll(HANDLE AFile, const char* AData, std::size_t ASize) {
   while (ASize > 0) {
     const DWORD Chunk = static_cast<DWORD>(std::min<std::size_t>(ASize, SliceSize));
@@ -272,8 +262,8 @@ int CloneFile(HANDLE ASource, HANDLE ATarget, std::uint64_t ASize) {
 // Windows would make the two wait for each other on one synchronous handle. A flush through any
 // handle writes out all of the file's cached data. A clone comes first where the volume offers
 // one; as it cannot be tried on the volumes at hand, any failure of it falls back to the copy.
-int CopyContents(HANDLE ASource, HANDLE ATarget, HANDLE AFlushHandle, std::uint64_t ASize,
-                 const TCopyProgress& AProgress, const std::function<int(TCopyStep)>& AOnStep) {
+int CopyContents(HANDLE ASource, HANDLE ATarget, HANDLE AFlushHandle, const std::string& ATargetFolder,
+                 std::uint64_t ASize, const TCopyProgress& AProgress, const std::function<int(TCopyStep)>& AOnStep) {
   if (ASize > 0) {
     const int Cloned = WaitReportingProgress(
         [&] {
@@ -289,6 +279,10 @@ int CopyContents(HANDLE ASource, HANDLE ATarget, HANDLE AFlushHandle, std::uint6
     }
     if (const int Error = SetLength(ATarget, 0)) {
       return Error;
+    }
+    // A clone needs no room, a copy all of it: one that cannot fit is not begun.
+    if (const std::optional<std::uint64_t> Free = FreeSpaceOf(ATargetFolder); Free && *Free < ASize) {
+      return ERROR_DISK_FULL;
     }
   }
   std::string Buffer;
@@ -310,22 +304,41 @@ int CopyContents(HANDLE ASource, HANDLE ATarget, HANDLE AFlushHandle, std::uint6
 std::unique_ptr<TFileLock> TSystemFileOperations::LockExclusive(const std::string& APath, int& AError) {
   // Sharing with readers only: the open fails with ERROR_SHARING_VIOLATION while anyone has the
   // file open for writing, and nobody can open it for writing while we hold it.
-  THandle File = OpenForReading(APath, FILE_SHARE_READ);
+  THandle File = OpenRegularFile(APath, FILE_SHARE_READ, AError);
   if (!File.IsOpen()) {
-    AError = LastError();
     return nullptr;
   }
-  AError = 0;
   return std::make_unique<TWindowsFileLock>(std::move(File));
 }
 
+std::unique_ptr<TFileLock> TSystemFileOperations::LockAdvisory(const std::string& APath, int& AError) {
+  // Shared for everything: only the locked range, which no content reaches, tells of the hold.
+  THandle File = OpenRegularFile(APath, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, AError);
+  if (!File.IsOpen()) {
+    return nullptr;
+  }
+  OVERLAPPED Range{};
+  Range.Offset = static_cast<DWORD>(AdvisoryLockOffset);
+  Range.OffsetHigh = static_cast<DWORD>(AdvisoryLockOffset >> 32);
+  if (!LockFileEx(File.Get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &Range)) {
+    AError = LastError();
+    return nullptr;
+  }
+  return std::make_unique<TWindowsRangeLock>(std::move(File), Range);
+}
+
+bool IsHeldByAnother(int AError) { return AError == ERROR_SHARING_VIOLATION || AError == ERROR_LOCK_VIOLATION; }
+
 TFileResult TSystemFileOperations::CopyFileNoReplace(const std::string& AFrom, const std::string& ATo,
                                                      const TCopyProgress& AProgress) {
-  const THandle Source = OpenForReading(AFrom, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  int SourceError = 0;
+  const THandle Source = OpenRegularFile(AFrom, FILE_SHARE_READ | FILE_SHARE_WRITE, SourceError);
+  if (!Source.IsOpen()) {
+    return NotDone(SourceError);
+  }
   LARGE_INTEGER Size{};
   FILETIME Created{}, Accessed{}, Modified{};
-  if (!Source.IsOpen() || !GetFileSizeEx(Source.Get(), &Size) ||
-      !GetFileTime(Source.Get(), &Created, &Accessed, &Modified)) {
+  if (!GetFileSizeEx(Source.Get(), &Size) || !GetFileTime(Source.Get(), &Created, &Accessed, &Modified)) {
     return NotDone(LastError());
   }
   // The move at the end refuses a taken name too, but only after the whole file was copied.
@@ -336,7 +349,7 @@ TFileResult TSystemFileOperations::CopyFileNoReplace(const std::string& AFrom, c
   if (!Temporary.Create(true)) {
     return NotDone(LastError());
   }
-  if (const int Error = CopyContents(Source.Get(), Temporary.File(), Temporary.SecondHandle(),
+  if (const int Error = CopyContents(Source.Get(), Temporary.File(), Temporary.SecondHandle(), SplitPath(ATo).Folder,
                                      static_cast<std::uint64_t>(Size.QuadPart), AProgress, FOptions.OnCopyStep)) {
     return NotDone(Error);
   }
@@ -422,11 +435,10 @@ bool IsTemporaryNameOf(std::string_view AName, std::string_view ATarget) {
 }
 
 std::optional<std::string> ReadSmallFile(const std::string& APath, std::size_t AMaxSize) {
-  // A folder does not open without FILE_FLAG_BACKUP_SEMANTICS, so only files get further.
-  const THandle File = OpenForReading(APath, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  int Error = 0;
+  const THandle File = OpenRegularFile(APath, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, Error);
   LARGE_INTEGER Size{};
-  if (!File.IsOpen() || !GetFileSizeEx(File.Get(), &Size) || GetFileType(File.Get()) != FILE_TYPE_DISK ||
-      static_cast<std::uint64_t>(Size.QuadPart) > AMaxSize) {
+  if (!File.IsOpen() || !GetFileSizeEx(File.Get(), &Size) || static_cast<std::uint64_t>(Size.QuadPart) > AMaxSize) {
     return std::nullopt;
   }
   std::string Contents(static_cast<std::size_t>(Size.QuadPart), '\0');

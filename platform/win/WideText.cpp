@@ -58,8 +58,8 @@ constexpr std::wstring_view ExtendedUncPrefix = L"\\\\?\\UNC\\";
 
 bool IsDriveLetter(wchar_t AChar) { return (AChar >= L'A' && AChar <= L'Z') || (AChar >= L'a' && AChar <= L'z'); }
 
-// The absolute form that the system would make of APath itself: '.', '..' and doubled
-// separators resolved; empty when it cannot.
+}  // namespace
+
 std::wstring FullPathOf(const std::wstring& APath) {
   std::wstring Full(APath.size() + 1, L'\0');
   for (int Attempt = 0; Attempt < 2; ++Attempt) {
@@ -75,8 +75,6 @@ std::wstring FullPathOf(const std::wstring& APath) {
   }
   return {};
 }
-
-}  // namespace
 
 std::wstring WidenToSystemPath(std::string_view APath) {
   std::wstring Path = WidenUtf8(APath);

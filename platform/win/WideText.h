@@ -20,4 +20,9 @@ namespace platform::win {
 // the boxes) keeps the path as given.
 [[nodiscard]] std::wstring WidenToSystemPath(std::string_view APath);
 
+// The absolute form that the system makes of APath before it opens anything: '.', '..' and
+// doubled separators resolved, and a DOS device's name (NUL, CON, COM1) as \\.\NAME; empty when
+// it cannot.
+[[nodiscard]] std::wstring FullPathOf(const std::wstring& APath);
+
 }  // namespace platform::win

@@ -14,8 +14,8 @@ namespace testsupport {
 class TLoopMount {
 public:
   // AMake is the command that makes the file system on an image, whose path it gets last; empty
-  // for a tmpfs.
-  explicit TLoopMount(std::vector<std::string> AMake);
+  // for a tmpfs of ATmpfsMegabytes.
+  explicit TLoopMount(std::vector<std::string> AMake, unsigned ATmpfsMegabytes = 64);
   ~TLoopMount();
   TLoopMount(const TLoopMount&) = delete;
   TLoopMount& operator=(const TLoopMount&) = delete;

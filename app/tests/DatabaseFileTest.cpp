@@ -17,6 +17,10 @@
 #include "app/tests/TestScripts.h"
 #include "app/tests/UpdateRunFixture.h"
 #include "testsupport/ForwardingFileOperations.h"
+#ifndef _WIN32
+#include "testsupport/DatabaseVariants.h"
+#include "testsupport/LoopMount.h"
+#endif
 
 namespace app {
 namespace {
@@ -145,6 +149,208 @@ TEST_P(NotAFile, IsRefusedWithNothingMadeOrReplaced) {
 
 INSTANTIATE_TEST_SUITE_P(Names, NotAFile, ::testing::ValuesIn(NotAFileCases),
                          [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+// What the engine's own tools leave a database as, and files the engine does not open: each is
+// refused before anything is made beside it, with its own line, and every file of the database
+// keeps its bytes. The package's first block changes the database; should a run get as far as
+// the second, the user stops it there, which a database whose changes live in other files would
+// not survive.
+struct TRefusedCase {
+  const char* Name;
+  // Makes the database in the folder: the file to choose, then its other files.
+  std::vector<std::string> (*Make)(const testsupport::TTempFolder& AFolder);
+  std::string Line;  // the log's one line; "%f" stands for the folder
+};
+
+std::vector<std::string> WithOds(const testsupport::TTempFolder& AFolder, std::uint16_t AMajor, std::uint16_t AMinor) {
+  const testsupport::TTempFolder Scratch;
+  const std::string File = AFolder.File("demo.fdb");
+  testsupport::WriteFileBytes(File, testsupport::WithOdsVersion(ReadBytes(testsupport::MakeDemoDatabase(Scratch)),
+                                                                AMajor, AMinor));
+  return {File};
+}
+
+const std::string SOtherStructure = "Ошибка: База данных записана Firebird %w (структура ODS %o), а загруженная "
+                                    "клиентская библиотека Firebird 3 открывает базы данных со структурой ODS 12.0";
+
+std::string StructureLine(const std::string& AWriter, const std::string& AOds) {
+  std::string Line = SOtherStructure;
+  Line.replace(Line.find("%w"), 2, AWriter);
+  return Line.replace(Line.find("%o"), 2, AOds);
+}
+
+const TRefusedCase RefusedCases[] = {
+    {"LockedForPhysicalBackup",
+     [](const testsupport::TTempFolder& AFolder) {
+       const std::string File = testsupport::MakeDemoDatabase(AFolder);
+       return std::vector<std::string>{File, testsupport::LockForPhysicalBackup(File)};
+     },
+     "Ошибка: База данных заблокирована для физического резервного копирования (состояние stalled): её "
+     "изменения хранятся в разностном файле %fdemo.fdb.delta, которого резервная копия не содержит"},
+    {"LockedWithANamedDifferenceFile",
+     [](const testsupport::TTempFolder& AFolder) {
+       const std::string File = testsupport::MakeDemoDatabase(AFolder);
+       testsupport::BeginBackupWithDifferenceFile(File, AFolder.File("changes.delta"));
+       return std::vector<std::string>{File, AFolder.File("changes.delta")};
+     },
+     "Ошибка: База данных заблокирована для физического резервного копирования (состояние stalled): её "
+     "изменения хранятся в разностном файле %fchanges.delta,"},
+    {"MergeCutShort",
+     [](const testsupport::TTempFolder& AFolder) {
+       const std::string File = testsupport::MakeDemoDatabase(AFolder);
+       const std::string Delta = testsupport::LockForPhysicalBackup(File);
+       testsupport::InterruptMerge(File);
+       return std::vector<std::string>{File, Delta};
+     },
+     "Ошибка: База данных заблокирована для физического резервного копирования (состояние merge)"},
+    {"InTwoFiles",
+     [](const testsupport::TTempFolder& AFolder) {
+       const std::string File = testsupport::MakeDemoDatabase(AFolder);
+       testsupport::AddSecondaryFile(File, AFolder.File("demo.fd2"), 400);
+       return std::vector<std::string>{File, AFolder.File("demo.fd2")};
+     },
+     "Ошибка: База данных продолжается в других файлах (%fdemo.fd2)"},
+    {"SecondFileChosen",
+     [](const testsupport::TTempFolder& AFolder) {
+       const std::string File = testsupport::MakeDemoDatabase(AFolder);
+       testsupport::AddSecondaryFile(File, AFolder.File("demo.fd2"), 400);
+       return std::vector<std::string>{AFolder.File("demo.fd2"), File};
+     },
+     "Ошибка: Выбранный файл - продолжение многофайловой базы данных"},
+    {"ShutDown",
+     [](const testsupport::TTempFolder& AFolder) {
+       const std::string File = testsupport::MakeDemoDatabase(AFolder);
+       testsupport::ShutDown(File, db::TShutdownMode::Full);
+       return std::vector<std::string>{File};
+     },
+     "Ошибка: База данных остановлена (shutdown full). Верните её в работу командой gfix -online"},
+    {"WrittenByFirebird25", [](const testsupport::TTempFolder& AFolder) { return WithOds(AFolder, 11, 2); },
+     StructureLine("2.x", "11.2")},
+    {"WrittenByFirebird4", [](const testsupport::TTempFolder& AFolder) { return WithOds(AFolder, 13, 0); },
+     StructureLine("4", "13.0")},
+    {"WrittenByFirebird5", [](const testsupport::TTempFolder& AFolder) { return WithOds(AFolder, 13, 1); },
+     StructureLine("5", "13.1")},
+    {"TextFile",
+     [](const testsupport::TTempFolder& AFolder) {
+       const testsupport::TTempFolder Scratch;
+       testsupport::MakeNonDatabaseFile(AFolder.File("demo.fdb"), testsupport::TNotADatabase::Text,
+                                        testsupport::MakeDemoDatabase(Scratch));
+       return std::vector<std::string>{AFolder.File("demo.fdb")};
+     },
+     "Ошибка: Выбранный файл не является базой данных Firebird"},
+    {"DatabaseWithoutItsHeaderPage",
+     [](const testsupport::TTempFolder& AFolder) {
+       const testsupport::TTempFolder Scratch;
+       testsupport::MakeNonDatabaseFile(AFolder.File("demo.fdb"), testsupport::TNotADatabase::WithoutHeaderPage,
+                                        testsupport::MakeDemoDatabase(Scratch));
+       return std::vector<std::string>{AFolder.File("demo.fdb")};
+     },
+     "Ошибка: Выбранный файл не является базой данных Firebird"},
+};
+
+void PrintTo(const TRefusedCase& ACase, std::ostream* AStream) { *AStream << ACase.Name; }
+
+class RefusedDatabase : public UpdateRun, public ::testing::WithParamInterface<TRefusedCase> {};
+
+TEST_P(RefusedDatabase, IsRefusedBeforeAnythingIsMadeAndKeepsEveryByte) {
+  const TRefusedCase& Case = GetParam();
+  const std::vector<std::string> Files = Case.Make(FFolder);
+  std::vector<std::string> Before;
+  for (const std::string& File : Files) {
+    Before.push_back(ReadBytes(File));
+  }
+  const std::vector<std::string> Listing = FilesIn(FFolder.Path());
+  std::string Line = Case.Line;
+  while (Line.find("%f") != std::string::npos) {
+    Line.replace(Line.find("%f"), 2, testsupport::Utf8Of(FFolder.Path() / ""));
+  }
+  const TMemoryResources Package(EmbeddedDescriptor(), SLongScript);
+  StartWizard(Package);
+  FScreen.OnTask = [this, Stopped = false]() mutable {
+    if (!Stopped && FScreen.Log.size() >= 5) {  // block 1 has begun
+      Stopped = true;
+      FScreen.BoxAnswers.push_back(TModalResult::Yes);
+      FWizard->Cancel_ButtonClick();
+      bool CanClose = true;
+      FWizard->FormCloseQuery(CanClose);
+    }
+  };
+  FScreen.DialogAnswers = {Files.front()};
+  FWizard->Next_ButtonClick();
+  FWizard->SelectDB_ButtonEditPropertiesButtonClick(0);
+  PressNextAndWait();
+  FScreen.OnTask = nullptr;
+
+  EXPECT_THAT(Messages(), ElementsAre(StartsWith(Line)));
+  EXPECT_EQ(FWizard->RunOutcome(), TRunOutcome::NothingDone);
+  EXPECT_EQ(FilesIn(FFolder.Path()), Listing) << "nothing made beside the database";
+  for (std::size_t Index = 0; Index < Files.size(); ++Index) {
+    EXPECT_TRUE(HoldsBytes(Files[Index], Before[Index])) << Files[Index];
+  }
+  // Through the engine, which reads a locked database's changes from its difference file.
+  if (std::string(Case.Name).starts_with("Locked")) {
+    EXPECT_THAT(testsupport::QueryColumn(Files.front(), "SELECT V_STRING FROM SYS_VAR WHERE S_PARAM = 'DBID'",
+                                         "V_STRING"),
+                ::testing::Not(Contains("changed")))
+        << "the first block's change is in the database";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RefusedDatabase, ::testing::ValuesIn(RefusedCases),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+// A folder whose volume cannot hold the copy: refused before the copy's first byte, with both
+// sizes. A tmpfs clones nothing, so the copy must find the room.
+TEST_F(UpdateRun, AFolderWithoutRoomForTheCopyIsRefused) {
+  const testsupport::TLoopMount Volume({}, 3);
+  if (!Volume.Mounted()) {
+    GTEST_SKIP() << Volume.WhyNot();
+  }
+  const testsupport::TTempFolder Scratch;
+  const std::string File = Volume.Path() + "/demo.fdb";
+  fs::copy_file(testsupport::MakeDemoDatabase(Scratch), File);
+  const std::string Before = ReadBytes(File);
+  const auto Free = platform::FreeSpaceOf(Volume.Path());
+  ASSERT_TRUE(Free && *Free < Before.size()) << "the fixture leaves less room than the database takes";
+
+  RunUpdate(File);
+
+  constexpr std::uint64_t Megabyte = 1 << 20;
+  EXPECT_THAT(Messages(), ElementsAre("Ошибка: В папке базы данных недостаточно места для резервной копии: нужно " +
+                                      std::to_string((Before.size() + Megabyte - 1) / Megabyte) + " МБ, свободно " +
+                                      std::to_string(*Free / Megabyte) +
+                                      " МБ. Освободите место на диске и повторите обновление"));
+  EXPECT_EQ(FWizard->RunOutcome(), TRunOutcome::NothingDone);
+  EXPECT_TRUE(HoldsBytes(File, Before));
+  EXPECT_EQ(platform::FileNamesIn(Volume.Path() + "/"), std::vector<std::string>{"demo.fdb"});
+}
+
+// The backup of an interrupted run goes back only over a database that is one file: over one
+// locked for a physical backup since, it would leave the difference file's changes standing.
+TEST_F(UpdateRun, AnInterruptedRunsBackupDoesNotGoBackOverALockedDatabase) {
+  const std::string File = testsupport::MakeDemoDatabase(FFolder);
+  const std::string Backup = "kvorn_20261211_93015.tmp";
+  testsupport::WriteFileBytes(FFolder.File(Backup), ReadBytes(File));
+  testsupport::WriteFileBytes(RunRecordFile(File), FormatRunRecord(Backup));
+  const std::string Delta = testsupport::LockForPhysicalBackup(File);
+  const std::string Locked = ReadBytes(File);
+
+  StartWizard();
+  FScreen.DialogAnswers = {File};
+  FScreen.BoxAnswers = {TModalResult::Yes};
+  FWizard->Next_ButtonClick();
+  FWizard->SelectDB_ButtonEditPropertiesButtonClick(0);
+
+  ASSERT_EQ(FScreen.Boxes.size(), 2U);
+  EXPECT_EQ(FScreen.Boxes[1].Icon, TMessageIcon::Error);
+  EXPECT_THAT(FScreen.Boxes[1].Text, StartsWith("Ошибка: База данных заблокирована для физического резервного "
+                                                "копирования (состояние stalled)"));
+  EXPECT_FALSE(FScreen.NextEnabled);
+  EXPECT_EQ(FWizard->RunOutcome(), TRunOutcome::PendingRun);
+  EXPECT_TRUE(HoldsBytes(File, Locked));
+  EXPECT_EQ(FilesIn(FFolder.Path()),
+            (std::vector<std::string>{"demo.fdb", "demo.fdb.delta", "demo.fdb.update-in-progress", Backup}));
+}
 #endif
 
 // The backup a failed run needs has gone meanwhile: the log says it is missing, and never names

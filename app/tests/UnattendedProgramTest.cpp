@@ -9,10 +9,14 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "app/RunRecord.h"
 #include "app/tests/UpdateRunFixture.h"
 #include "testsupport/Process.h"
+#ifndef _WIN32
+#include "testsupport/DatabaseVariants.h"
+#endif
 
 namespace app {
 namespace {
@@ -257,6 +261,34 @@ TEST_F(UnattendedProgram, ASecondProgramLeavesARunGoingOnAlone) {
   EXPECT_TRUE(HoldsBytes(Database, Before));
   EXPECT_EQ(FilesIn(FFolder.Path()), std::vector<std::string>{"demo.fdb"});
 }
+
+#ifndef _WIN32
+// A database locked for a physical backup keeps its changes in its difference file, which no
+// backup of the database file holds: the run is refused at once. Should it start all the same, it
+// is stopped by SIGINT in its second block, and the first block's change must not be there.
+TEST_F(UnattendedProgram, ALockedDatabaseIsRefusedSoThatNoStopCanLeaveAChangeBehind) {
+  const std::string Database = testsupport::MakeDemoDatabase(FFolder);
+  const std::string Delta = testsupport::LockForPhysicalBackup(Database);
+  const std::string Before = ReadBytes(Database);
+  testsupport::TStartedProgram Child({ChildFile(), "--database", Database}, OutputFile(), ErrorFile());
+  // Until it is refused, or its run has begun.
+  bool Refused = false;
+  for (int Attempt = 0; Attempt < 1000 && !Refused && !std::filesystem::exists(RunRecordFile(Database)); ++Attempt) {
+    Refused = ReadBytes(OutputFile()).find("Ошибка: ") != std::string::npos;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!Refused && WaitForText(OutputFile(), SLongBlockRunning)) {
+    Child.Signal(SIGINT);
+  }
+  const TProgramRun Result = Ended(Child.Wait());
+  EXPECT_EQ(Result.Status, 3) << Result.Output;
+  EXPECT_THAT(Result.Output, HasSubstr("Ошибка: База данных заблокирована для физического резервного копирования"));
+  EXPECT_TRUE(HoldsBytes(Database, Before));
+  EXPECT_EQ(FilesIn(FFolder.Path()), (std::vector<std::string>{"demo.fdb", "demo.fdb.delta"}));
+  EXPECT_THAT(testsupport::QueryColumn(Database, "SELECT V_STRING FROM SYS_VAR WHERE S_PARAM = 'DBID'", "V_STRING"),
+              ::testing::Not(::testing::Contains("changed")));
+}
+#endif
 
 TEST_F(UnattendedProgram, AKilledRunWaitsForItsRestoreAndTheWizardFindsNothingAfterIt) {
   const std::string Database = testsupport::MakeDemoDatabase(FFolder);

@@ -33,14 +33,15 @@ int RunTool(std::vector<std::string> AArguments, const std::string& AOutput) {
 
 }  // namespace
 
-TLoopMount::TLoopMount(std::vector<std::string> AMake) {
+TLoopMount::TLoopMount(std::vector<std::string> AMake, unsigned ATmpfsMegabytes) {
   if (::geteuid() != 0) {
     FWhyNot = "mounting a file system on a loop device needs root";
     return;
   }
   fs::create_directory(Path());
   const std::string Said = FWork.File("said.txt");
-  std::vector<std::string> Mount = {"mount", "-t", "tmpfs", "-o", "size=64m", "tmpfs", Path()};
+  std::vector<std::string> Mount = {"mount", "-t", "tmpfs", "-o", "size=" + std::to_string(ATmpfsMegabytes) + "m",
+                                    "tmpfs", Path()};
   if (!AMake.empty()) {
     const std::string Image = FWork.File("image");
     WriteFileBytes(Image, "");

@@ -1,6 +1,8 @@
 #include "testsupport/DatabaseVariants.h"
 
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <csignal>
 #include <filesystem>
@@ -18,10 +20,12 @@ namespace {
 
 constexpr std::size_t PageSizeOffset = 16;
 constexpr std::size_t OdsMajorOffset = 18;
+constexpr std::size_t HeaderFlagsOffset = 42;
 constexpr std::size_t Ods11MinorOffset = 62;
 constexpr std::size_t OdsMinorOffset = 64;
 constexpr std::uint16_t FirebirdOdsFlag = 0x8000;
 
+#ifndef _WIN32
 struct TToolRun {
   int Status = -1;
   std::string Output;
@@ -66,6 +70,8 @@ std::uintmax_t SizeOf(const std::string& APath) {
   return Error ? 0 : Size;
 }
 
+#endif
+
 std::uint32_t PageSizeOf(const std::string& ABytes) {
   if (ABytes.size() < PageSizeOffset + 2) return 0;
   return static_cast<unsigned char>(ABytes[PageSizeOffset]) |
@@ -79,6 +85,7 @@ void PutU16(std::string& ABytes, std::size_t AOffset, std::uint16_t AValue) {
 
 }  // namespace
 
+#ifndef _WIN32
 std::string LockForPhysicalBackup(const std::string& AFile) {
   RunToolChecked({"nbackup", "-U", "SYSDBA", "-L", AFile});
   const std::string Delta = AFile + ".delta";
@@ -147,10 +154,19 @@ void ShutDown(const std::string& AFile, db::TShutdownMode AMode) {
   }
 }
 
+#endif
+
 std::string WithOdsVersion(std::string ABytes, std::uint16_t AMajor, std::uint16_t AMinor) {
   if (ABytes.size() < OdsMinorOffset + 2) throw std::runtime_error("too short for a header page");
   PutU16(ABytes, OdsMajorOffset, static_cast<std::uint16_t>(AMajor | FirebirdOdsFlag));
   PutU16(ABytes, AMajor <= 11 ? Ods11MinorOffset : OdsMinorOffset, AMinor);
+  return ABytes;
+}
+
+std::string WithHeaderFlags(std::string ABytes, std::uint16_t AFlags) {
+  const auto Flags = static_cast<std::uint16_t>(static_cast<unsigned char>(ABytes.at(HeaderFlagsOffset)) |
+                                                static_cast<unsigned char>(ABytes.at(HeaderFlagsOffset + 1)) << 8);
+  PutU16(ABytes, HeaderFlagsOffset, static_cast<std::uint16_t>(Flags | AFlags));
   return ABytes;
 }
 

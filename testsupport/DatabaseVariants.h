@@ -2,8 +2,9 @@
 
 // Databases in the states a user's file may be found in, made from a database file (a demo
 // database, see FixtureDatabase.h) by the engine's own tools: isql-fb, nbackup and gfix, run as
-// SYSDBA through the embedded engine. The POSIX build's tests only. Each throws std::runtime_error
-// with the tool's output when a tool fails or the file did not end up in the state asked for.
+// SYSDBA through the embedded engine, the POSIX build's tests only; each throws std::runtime_error
+// with the tool's output when a tool fails or the file did not end up in the state asked for. The
+// byte-level variants below serve both systems.
 
 #include <cstdint>
 #include <string>
@@ -12,6 +13,7 @@
 
 namespace testsupport {
 
+#ifndef _WIN32
 // Locks AFile for a physical backup (`nbackup -L`): the file is frozen and the engine writes every
 // change to the difference file. Returns that file's path, AFile + ".delta", where the engine puts
 // it when the header names none.
@@ -37,12 +39,19 @@ void AddSecondaryFile(const std::string& AFile, const std::string& ASecondary,
 // (`gfix -online`) for TShutdownMode::Online.
 void ShutDown(const std::string& AFile, db::TShutdownMode AMode);
 
+#endif
+
 // ABytes, the start of a database file, with its on-disk structure set to AMajor.AMinor: the
 // major in its place with the Firebird flag, the minor where a header of that structure keeps it
 // (byte 62 up to 11, byte 64 from 12 on). Nothing else changes, so for another major the rest of
 // the page keeps the layout of the engine that wrote it.
 [[nodiscard]] std::string WithOdsVersion(std::string ABytes, std::uint16_t AMajor,
                                          std::uint16_t AMinor);
+
+// ABytes, the start of a database file, with AFlags set besides its own in the header's flags
+// (offset 42): for the states on a system without the engine's tools, such as 0x400 (locked for a
+// physical backup) or 0x1000 (shut down, full).
+[[nodiscard]] std::string WithHeaderFlags(std::string ABytes, std::uint16_t AFlags);
 
 // Files that are no database, for the checks that must refuse them.
 enum class TNotADatabase {

@@ -16,9 +16,9 @@
 #include "app/tests/MemoryResources.h"
 #include "app/tests/TestScripts.h"
 #include "app/tests/UpdateRunFixture.h"
+#include "testsupport/DatabaseVariants.h"
 #include "testsupport/ForwardingFileOperations.h"
 #ifndef _WIN32
-#include "testsupport/DatabaseVariants.h"
 #include "testsupport/LoopMount.h"
 #endif
 
@@ -41,6 +41,10 @@ const std::string SLongScript = SChangeBlock + "--block--\r\n" + LongStatementBl
 
 #ifndef _WIN32
 enum class TLinkedEnd { ScriptFails, UserStops };
+
+void PrintTo(TLinkedEnd AEnd, std::ostream* AStream) {
+  *AStream << (AEnd == TLinkedEnd::ScriptFails ? "the script fails" : "the user stops the run");
+}
 
 class LinkedDatabase : public UpdateRun, public ::testing::WithParamInterface<TLinkedEnd> {};
 
@@ -120,6 +124,8 @@ const TNotAFileCase NotAFileCases[] = {
      },
      "Ошибка: Выбранное имя указывает не на файл базы данных, а на папку", false},
 };
+
+void PrintTo(const TNotAFileCase& ACase, std::ostream* AStream) { *AStream << ACase.Name; }
 
 class NotAFile : public UpdateRun, public ::testing::WithParamInterface<TNotAFileCase> {};
 
@@ -351,6 +357,47 @@ TEST_F(UpdateRun, AnInterruptedRunsBackupDoesNotGoBackOverALockedDatabase) {
   EXPECT_EQ(FilesIn(FFolder.Path()),
             (std::vector<std::string>{"demo.fdb", "demo.fdb.delta", "demo.fdb.update-in-progress", Backup}));
 }
+#endif
+
+#ifdef _WIN32
+// The engine's tools do not run here: the states are set in the header's bytes of a demo
+// database, for this system's reading of the file and its refusals.
+struct THeaderBytesCase {
+  const char* Name;
+  std::string (*Bend)(const std::string& ABytes);
+  const char* Line;
+};
+
+const THeaderBytesCase HeaderBytesCases[] = {
+    {"LockedForPhysicalBackup", [](const std::string& ABytes) { return testsupport::WithHeaderFlags(ABytes, 0x400); },
+     "Ошибка: База данных заблокирована для физического резервного копирования (состояние stalled)"},
+    {"ShutDown", [](const std::string& ABytes) { return testsupport::WithHeaderFlags(ABytes, 0x1000); },
+     "Ошибка: База данных остановлена (shutdown full)"},
+    {"WrittenByFirebird5", [](const std::string& ABytes) { return testsupport::WithOdsVersion(ABytes, 13, 1); },
+     "Ошибка: База данных записана Firebird 5 (структура ODS 13.1)"},
+    {"TextFile", [](const std::string&) { return std::string("a few lines\r\nof text\r\n"); },
+     "Ошибка: Выбранный файл не является базой данных Firebird"},
+};
+
+void PrintTo(const THeaderBytesCase& ACase, std::ostream* AStream) { *AStream << ACase.Name; }
+
+class RefusedHeader : public UpdateRun, public ::testing::WithParamInterface<THeaderBytesCase> {};
+
+TEST_P(RefusedHeader, IsRefusedBeforeAnythingIsMade) {
+  const std::string File = testsupport::MakeDemoDatabase(FFolder);
+  const std::string Bent = GetParam().Bend(ReadBytes(File));
+  testsupport::WriteFileBytes(File, Bent);
+
+  RunUpdate(File);
+
+  EXPECT_THAT(Messages(), ElementsAre(StartsWith(GetParam().Line)));
+  EXPECT_EQ(FWizard->RunOutcome(), TRunOutcome::NothingDone);
+  EXPECT_TRUE(HoldsBytes(File, Bent));
+  EXPECT_EQ(FilesIn(FFolder.Path()), std::vector<std::string>{"demo.fdb"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, RefusedHeader, ::testing::ValuesIn(HeaderBytesCases),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 #endif
 
 // The backup a failed run needs has gone meanwhile: the log says it is missing, and never names

@@ -145,6 +145,7 @@ bool SamePath(std::string_view ALeft, std::string_view ARight) {
     return Path;
   };
   return SameTextIgnoringCase(Slashes(ALeft), Slashes(ARight));
+}
 
 TFileFacts InspectFile(const std::string& APath) {
   TFileFacts Facts;

@@ -25,6 +25,10 @@ constexpr std::size_t Ods11MinorOffset = 62;
 constexpr std::size_t OdsMinorOffset = 64;
 constexpr std::uint16_t FirebirdOdsFlag = 0x8000;
 
+[[noreturn]] void Fail(const std::string& AWhat, const std::string& AOutput) {
+  throw std::runtime_error(AWhat + (AOutput.empty() ? std::string() : ": " + AOutput));
+}
+
 #ifndef _WIN32
 struct TToolRun {
   int Status = -1;
@@ -42,9 +46,6 @@ TToolRun RunTool(const std::vector<std::string>& AArguments,
   return Run;
 }
 
-[[noreturn]] void Fail(const std::string& AWhat, const std::string& AOutput) {
-  throw std::runtime_error(AWhat + (AOutput.empty() ? std::string() : ": " + AOutput));
-}
 
 void RunToolChecked(const std::vector<std::string>& AArguments) {
   const TToolRun Run = RunTool(AArguments);

@@ -61,7 +61,8 @@ struct TFileFacts {
 
 // What APath names, looked at without opening it for reading: a named pipe or a device is never
 // read from or waited on. On Windows a name in the pipe namespace (\\.\pipe\...) is not even
-// opened, as opening one connects to its server: it is a Pipe whether or not the pipe exists.
+// opened, as opening one connects to its server: it is a Pipe whether or not the pipe exists;
+// nor is a reserved device name (NUL, CON, COM1), which is a Device.
 [[nodiscard]] TFileFacts InspectFile(const std::string& APath);
 
 // Bytes that this user may still write in the volume holding AFolder; none when it cannot be

@@ -220,8 +220,8 @@ TEST_P(CopyFile, RefusesACopyTheVolumeHasNoRoomForBeforeWritingAByte) {
   TSystemFileOperations Operations(Steps.Options(WayOptions()));
   std::uint64_t Copied = 0;
 
-  const TFileResult Result = Operations.CopyFileNoReplace(PathOf("client.fdb"), Volume.File("backup.tmp"),
-                                                          [&](std::uint64_t ACopied, std::uint64_t) { Copied = ACopied; });
+  const TFileResult Result = Operations.CopyFileNoReplace(
+      PathOf("client.fdb"), Volume.File("backup.tmp"), [&](std::uint64_t ACopied, std::uint64_t) { Copied = ACopied; });
 
   EXPECT_FALSE(Result.Done);
   EXPECT_EQ(Result.Error, ENOSPC);

@@ -235,8 +235,8 @@ std::optional<std::string> ReadFileStart(const std::string& APath, std::size_t A
     return std::nullopt;
   }
   // No more than the file holds: ACount may be a bound rather than a size.
-  std::string Start(static_cast<std::size_t>(std::min<std::uint64_t>(ACount, static_cast<std::uint64_t>(Size.QuadPart))),
-                    '\0');
+  const auto Length = std::min<std::uint64_t>(ACount, static_cast<std::uint64_t>(Size.QuadPart));
+  std::string Start(static_cast<std::size_t>(Length), '\0');
   std::size_t Read = 0;
   while (Read < Start.size()) {
     DWORD Got = 0;

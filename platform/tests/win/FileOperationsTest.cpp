@@ -17,6 +17,7 @@
 #include "testsupport/TempFolder.h"
 #include "platform/tests/FileTestFolder.h"
 #include "testsupport/win/DeepFolder.h"
+#include "platform/tests/win/LinuxSide.h"
 
 namespace platform {
 namespace {
@@ -295,6 +296,7 @@ TEST_F(FileOperations, LockFailsWhileAnotherHasTheFileOpenForWriting) {
     ASSERT_TRUE(Engine.IsOpen()) << Engine.Error();
     EXPECT_EQ(FOperations.LockExclusive(PathOf("client.fdb"), Error), nullptr);
     EXPECT_EQ(Error, ERROR_SHARING_VIOLATION);
+    EXPECT_TRUE(IsHeldByAnother(Error));
   }
   auto Lock = FOperations.LockExclusive(PathOf("client.fdb"), Error);
   ASSERT_NE(Lock, nullptr);
@@ -329,6 +331,105 @@ TEST_F(FileOperations, AHeldFileIsReplacedUnlessAnotherHasItOpen) {
   EXPECT_TRUE(FOperations.ReplaceHeldFile(std::move(Hold), PathOf("backup.tmp"), PathOf("client.fdb")).Succeeded());
   EXPECT_EQ(Read("client.fdb"), "old contents");
   EXPECT_THAT(Files(), ElementsAre("client.fdb"));
+}
+
+// A byte range locked through one handle is refused to every other, in this process as in any
+// other; the lock lies beyond the content, so nobody is kept from the file. Windows renames
+// nothing over an open file: the held file is moved away, and another put in its name.
+TEST_F(FileOperations, AnAdvisoryLockIsSeenOnlyByThoseWhoAskForIt) {
+  const std::string Record = PathOf("client.fdb.update-in-progress");
+  Write("client.fdb.update-in-progress", "backup name");
+  int Error = 0;
+  auto Lock = FOperations.LockAdvisory(Record, Error);
+  ASSERT_NE(Lock, nullptr) << Error;
+  EXPECT_EQ(Error, 0);
+  EXPECT_EQ(FOperations.LockAdvisory(Record, Error), nullptr);
+  EXPECT_EQ(Error, ERROR_LOCK_VIOLATION);
+  EXPECT_TRUE(IsHeldByAnother(Error));
+
+  EXPECT_EQ(ReadSmallFile(Record, 100), "backup name");
+  {
+    const HANDLE Writer = CreateFileW(win::WidenUtf8(Record).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(Writer, INVALID_HANDLE_VALUE) << GetLastError();
+    DWORD Written = 0;
+    EXPECT_TRUE(WriteFile(Writer, "B", 1, &Written, nullptr)) << GetLastError();
+    // Wine keeps no read or write from a locked range, Windows does: a lock of the whole content
+    // tells under both that ours lies elsewhere.
+    OVERLAPPED Content{};
+    EXPECT_TRUE(LockFileEx(Writer, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1 << 20, 0, &Content))
+        << GetLastError();
+    CloseHandle(Writer);
+  }
+  EXPECT_EQ(Read("client.fdb.update-in-progress"), "Backup name");
+  ASSERT_TRUE(MoveFileExW(win::WidenUtf8(Record).c_str(), win::WidenUtf8(PathOf("moved.record")).c_str(), 0))
+      << GetLastError();
+  Write("new.record", "another backup");
+  EXPECT_TRUE(FOperations.ReplaceFile(PathOf("new.record"), Record).Succeeded());
+  EXPECT_EQ(Read("client.fdb.update-in-progress"), "another backup");
+  EXPECT_TRUE(FOperations.DeleteFile(PathOf("moved.record")).Succeeded());
+  Lock.reset();
+  EXPECT_THAT(Files(), ElementsAre("client.fdb.update-in-progress")) << "the deleted file goes with the lock's handle";
+  EXPECT_NE(FOperations.LockAdvisory(Record, Error), nullptr) << "released with the object";
+
+  EXPECT_EQ(FOperations.LockAdvisory(PathOf("missing"), Error), nullptr);
+  EXPECT_EQ(Error, ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(IsHeldByAnother(Error));
+}
+
+// A device (NUL, CON), a folder, and under Wine a FIFO made by the Linux side, are refused at
+// once with one code, never read or waited on.
+TEST_F(FileOperations, WhatIsNotARegularFileIsRefused) {
+  std::vector<std::string> Paths = {"NUL", "CON", testsupport::Utf8Of(FFolder.Path())};
+  const testing::TLinuxSide Linux;
+  const testing::TLinuxRemoval Removal(Linux, testsupport::Utf8Of(FFolder.Path()));
+  if (Linux.Available()) {
+    const testing::TLinuxSide::TOutcome Made =
+        Linux.Run("mkfifo " + testing::TLinuxSide::Quoted(Linux.UnixPathOf(PathOf("pipe.fdb"))));
+    ASSERT_EQ(Made.Status, 0) << Made.Said;
+    Paths.push_back(PathOf("pipe.fdb"));
+  }
+  for (const std::string& Path : Paths) {
+    SCOPED_TRACE(Path);
+    int Exclusive = 0;
+    int Advisory = 0;
+    EXPECT_EQ(FOperations.LockExclusive(Path, Exclusive), nullptr);
+    EXPECT_EQ(FOperations.LockAdvisory(Path, Advisory), nullptr);
+    const TFileResult Copy = FOperations.CopyFileNoReplace(Path, PathOf("backup.tmp"), {});
+    EXPECT_FALSE(Copy.Done);
+    EXPECT_EQ(ReadSmallFile(Path, 100), std::nullopt);
+    if (Path != "CON") {  // without a console, CON does not even open
+      EXPECT_EQ(Exclusive, ERROR_NOT_SUPPORTED);
+      EXPECT_EQ(Advisory, ERROR_NOT_SUPPORTED);
+      EXPECT_EQ(Copy.Error, ERROR_NOT_SUPPORTED);
+    }
+  }
+  EXPECT_EQ(Files().size(), Paths.size() - 3) << "no copy was begun";
+}
+
+// A copy that the target's volume has no room for fails before its first byte. Under Wine the
+// volume is a small tmpfs that the Linux side mounts on a folder.
+TEST_F(FileOperations, CopyRefusesWhatTheVolumeHasNoRoomForBeforeWritingAByte) {
+  const testing::TLinuxSide Linux;
+  const testing::TLinuxSmallVolume Volume(Linux, PathOf("small"), std::uint64_t{4} << 20);
+  if (!Volume.Mounted()) {
+    GTEST_SKIP() << Volume.Reason();
+  }
+  Write("client.fdb", Payload);
+  Write("fits.fdb", RandomBytes(std::size_t{3} << 20));
+  testsupport::TCopySteps Steps;
+  TSystemFileOperations Operations(Steps.Options());
+
+  const TFileResult Result = Operations.CopyFileNoReplace(PathOf("client.fdb"), PathOf("small\\backup.tmp"), {});
+
+  EXPECT_FALSE(Result.Done);
+  EXPECT_EQ(Result.Error, ERROR_DISK_FULL);
+  EXPECT_TRUE(IsNoRoomError(Result.Error));
+  EXPECT_EQ(Steps.Count(TCopyStep::ReadWrite), 0) << "no byte was written";
+  EXPECT_THAT(FileNamesIn(PathOf("small\\")), ElementsAre());
+  const TFileResult Fits = Operations.CopyFileNoReplace(PathOf("fits.fdb"), PathOf("small\\backup.tmp"), {});
+  EXPECT_TRUE(Fits.Succeeded()) << Fits.Error;
+  EXPECT_TRUE(Read("small\\backup.tmp") == Read("fits.fdb"));
 }
 
 // Paths reach the system as extended-length paths, which take no '/', '.' or '..': those are

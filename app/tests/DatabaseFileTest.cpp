@@ -18,7 +18,9 @@
 #include "app/tests/UpdateRunFixture.h"
 #include "testsupport/DatabaseVariants.h"
 #include "testsupport/ForwardingFileOperations.h"
-#ifndef _WIN32
+#ifdef _WIN32
+#include "testsupport/win/LinuxSide.h"
+#else
 #include "testsupport/LoopMount.h"
 #endif
 
@@ -398,6 +400,34 @@ TEST_P(RefusedHeader, IsRefusedBeforeAnythingIsMade) {
 
 INSTANTIATE_TEST_SUITE_P(Headers, RefusedHeader, ::testing::ValuesIn(HeaderBytesCases),
                          [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+// A folder whose volume cannot hold the copy, a tmpfs that the Linux side mounts under Wine:
+// refused before the copy's first byte, with both sizes.
+TEST_F(UpdateRun, AFolderWithoutRoomForTheCopyIsRefused) {
+  const testsupport::TLinuxSide Linux;
+  const testsupport::TTempFolder Mounts;
+  const std::string Mounted = Mounts.File("small");
+  const testsupport::TLinuxSmallVolume Volume(Linux, Mounted, std::uint64_t{3} << 20);
+  if (!Volume.Mounted()) {
+    GTEST_SKIP() << Volume.Reason();
+  }
+  const std::string File = Mounted + "\\demo.fdb";
+  testsupport::WriteFileBytes(File, ReadBytes(testsupport::MakeDemoDatabase(FFolder)));
+  const std::string Before = ReadBytes(File);
+  const auto Free = platform::FreeSpaceOf(Mounted + "\\");
+  ASSERT_TRUE(Free && *Free < Before.size()) << "the fixture leaves less room than the database takes";
+
+  RunUpdate(File);
+
+  constexpr std::uint64_t Megabyte = 1 << 20;
+  EXPECT_THAT(Messages(), ElementsAre("Ошибка: В папке базы данных недостаточно места для резервной копии: нужно " +
+                                      std::to_string((Before.size() + Megabyte - 1) / Megabyte) + " МБ, свободно " +
+                                      std::to_string(*Free / Megabyte) +
+                                      " МБ. Освободите место на диске и повторите обновление"));
+  EXPECT_EQ(FWizard->RunOutcome(), TRunOutcome::NothingDone);
+  EXPECT_TRUE(HoldsBytes(File, Before));
+  EXPECT_EQ(platform::FileNamesIn(Mounted + "\\"), std::vector<std::string>{"demo.fdb"});
+}
 #endif
 
 // The backup a failed run needs has gone meanwhile: the log says it is missing, and never names

@@ -17,7 +17,7 @@
 #include "testsupport/TempFolder.h"
 #include "platform/tests/FileTestFolder.h"
 #include "testsupport/win/DeepFolder.h"
-#include "platform/tests/win/LinuxSide.h"
+#include "testsupport/win/LinuxSide.h"
 
 namespace platform {
 namespace {
@@ -381,11 +381,11 @@ TEST_F(FileOperations, AnAdvisoryLockIsSeenOnlyByThoseWhoAskForIt) {
 // once with one code, never read or waited on.
 TEST_F(FileOperations, WhatIsNotARegularFileIsRefused) {
   std::vector<std::string> Paths = {"NUL", "CON", testsupport::Utf8Of(FFolder.Path())};
-  const testing::TLinuxSide Linux;
-  const testing::TLinuxRemoval Removal(Linux, testsupport::Utf8Of(FFolder.Path()));
+  const testsupport::TLinuxSide Linux;
+  const testsupport::TLinuxRemoval Removal(Linux, testsupport::Utf8Of(FFolder.Path()));
   if (Linux.Available()) {
-    const testing::TLinuxSide::TOutcome Made =
-        Linux.Run("mkfifo " + testing::TLinuxSide::Quoted(Linux.UnixPathOf(PathOf("pipe.fdb"))));
+    const testsupport::TLinuxSide::TOutcome Made =
+        Linux.Run("mkfifo " + testsupport::TLinuxSide::Quoted(Linux.UnixPathOf(PathOf("pipe.fdb"))));
     ASSERT_EQ(Made.Status, 0) << Made.Said;
     Paths.push_back(PathOf("pipe.fdb"));
   }
@@ -410,8 +410,8 @@ TEST_F(FileOperations, WhatIsNotARegularFileIsRefused) {
 // A copy that the target's volume has no room for fails before its first byte. Under Wine the
 // volume is a small tmpfs that the Linux side mounts on a folder.
 TEST_F(FileOperations, CopyRefusesWhatTheVolumeHasNoRoomForBeforeWritingAByte) {
-  const testing::TLinuxSide Linux;
-  const testing::TLinuxSmallVolume Volume(Linux, PathOf("small"), std::uint64_t{4} << 20);
+  const testsupport::TLinuxSide Linux;
+  const testsupport::TLinuxSmallVolume Volume(Linux, PathOf("small"), std::uint64_t{4} << 20);
   if (!Volume.Mounted()) {
     GTEST_SKIP() << Volume.Reason();
   }

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "platform/FileOperations.h"
-#include "platform/tests/win/LinuxSide.h"
+#include "testsupport/win/LinuxSide.h"
 #include "platform/win/WideText.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/TempFolder.h"
@@ -32,8 +32,8 @@ TEST(FileSystem, TheTemporaryFolderIsOnAFixedDisk) {
 }
 
 namespace fs = std::filesystem;
-using testing::TLinuxSide;
-using testing::TLinuxSmallVolume;
+using testsupport::TLinuxSide;
+using testsupport::TLinuxSmallVolume;
 
 constexpr std::uint64_t Mebibyte = std::uint64_t{1} << 20;
 
@@ -102,7 +102,7 @@ TEST(InspectFile, UnderWineFollowsLinuxLinksAndTellsPipesAndDevices) {
   }
   const testsupport::TTempFolder Folder;
   const std::string Path = LongPathOf(Folder.Path());
-  const testing::TLinuxRemoval Removal(Linux, Path);
+  const testsupport::TLinuxRemoval Removal(Linux, Path);
   ASSERT_TRUE(CreateDirectoryW(win::WidenUtf8(Path + "\\other").c_str(), nullptr));
   testsupport::WriteFileBytes(Path + "\\other\\real.fdb", "twelve bytes");
   const std::string Unix = TLinuxSide::Quoted(Linux.UnixPathOf(Path));

@@ -16,7 +16,7 @@
 #include "testsupport/FileBytes.h"
 #include "testsupport/TempFolder.h"
 
-namespace platform::testing {
+namespace testsupport {
 
 class TLinuxSide {
 public:
@@ -37,7 +37,7 @@ public:
     if (!Available()) {
       return {};
     }
-    const std::unique_ptr<char, THeapFree> Name(FUnixNameOf(win::WidenUtf8(APath).c_str()));
+    const std::unique_ptr<char, THeapFree> Name(FUnixNameOf(platform::win::WidenUtf8(APath).c_str()));
     return Name ? std::string(Name.get()) : std::string();
   }
 
@@ -54,7 +54,7 @@ public:
     const std::string Part = Quoted(UnixPathOf(Status) + ".part");
     const std::string Script = "(" + ACommand + ") >" + Quoted(UnixPathOf(Said)) + " 2>&1; echo $? >" + Part +
                                " && mv " + Part + " " + Quoted(UnixPathOf(Status));
-    std::wstring CommandLine = L"sh -c \"" + win::WidenUtf8(Script) + L"\"";
+    std::wstring CommandLine = L"sh -c \"" + platform::win::WidenUtf8(Script) + L"\"";
     STARTUPINFOW Startup{};
     Startup.cb = sizeof Startup;
     PROCESS_INFORMATION Process{};
@@ -68,7 +68,7 @@ public:
       }
     }
     for (int Attempt = 0; Attempt < 3000; ++Attempt) {
-      if (GetFileAttributesW(win::WidenUtf8(Status).c_str()) != INVALID_FILE_ATTRIBUTES) {
+      if (GetFileAttributesW(platform::win::WidenUtf8(Status).c_str()) != INVALID_FILE_ATTRIBUTES) {
         Outcome.Status = std::stoi(testsupport::ReadFileBytes(Status));
         Outcome.Said = testsupport::ReadFileBytes(Said);
         return Outcome;
@@ -101,7 +101,7 @@ private:
 
   TUnixNameOf FUnixNameOf;
   TDosNameOf FDosNameOf;
-  testsupport::TTempFolder FFiles;
+  TTempFolder FFiles;
   mutable int FRuns = 0;
 };
 
@@ -136,7 +136,7 @@ public:
       FReason = "not under Wine: no Linux side to mount a file system";
       return;
     }
-    if (!CreateDirectoryW(win::WidenUtf8(AFolder).c_str(), nullptr)) {
+    if (!CreateDirectoryW(platform::win::WidenUtf8(AFolder).c_str(), nullptr)) {
       FReason = "cannot make the folder to mount on: error " + std::to_string(GetLastError());
       return;
     }
@@ -167,4 +167,4 @@ private:
   bool FMounted = false;
 };
 
-}  // namespace platform::testing
+}  // namespace testsupport

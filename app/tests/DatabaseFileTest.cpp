@@ -41,6 +41,30 @@ const std::string SStopped = "Обновление базы данных пре�
 const std::string SFailingScript = SChangeBlock + "--block--\r\nALTER TABLE T_NO_SUCH_TABLE ADD X INTEGER;\r\n";
 const std::string SLongScript = SChangeBlock + "--block--\r\n" + LongStatementBlock();
 
+// A run on a demo database copied into AFolder (ending in its separator), whose volume has less
+// room than the database takes: refused before the copy's first byte, with both sizes.
+class NoRoom : public UpdateRun {
+protected:
+  void RunInFolderWithoutRoom(const std::string& AFolder) {
+    const std::string File = AFolder + "demo.fdb";
+    testsupport::WriteFileBytes(File, ReadBytes(testsupport::MakeDemoDatabase(FFolder)));
+    const std::string Before = ReadBytes(File);
+    const auto Free = platform::FreeSpaceOf(AFolder);
+    ASSERT_TRUE(Free && *Free < Before.size()) << "the fixture leaves less room than the database takes";
+
+    RunUpdate(File);
+
+    constexpr std::uint64_t Megabyte = 1 << 20;
+    EXPECT_THAT(Messages(), ElementsAre("Ошибка: В папке базы данных недостаточно места для резервной копии: нужно " +
+                                        std::to_string((Before.size() + Megabyte - 1) / Megabyte) + " МБ, свободно " +
+                                        std::to_string(*Free / Megabyte) +
+                                        " МБ. Освободите место на диске и повторите обновление"));
+    EXPECT_EQ(FWizard->RunOutcome(), TRunOutcome::NothingDone);
+    EXPECT_TRUE(HoldsBytes(File, Before));
+    EXPECT_EQ(platform::FileNamesIn(AFolder), std::vector<std::string>{"demo.fdb"});
+  }
+};
+
 #ifndef _WIN32
 enum class TLinkedEnd { ScriptFails, UserStops };
 
@@ -307,30 +331,14 @@ TEST_P(RefusedDatabase, IsRefusedBeforeAnythingIsMadeAndKeepsEveryByte) {
 INSTANTIATE_TEST_SUITE_P(Files, RefusedDatabase, ::testing::ValuesIn(RefusedCases),
                          [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
-// A folder whose volume cannot hold the copy: refused before the copy's first byte, with both
-// sizes. A tmpfs clones nothing, so the copy must find the room.
-TEST_F(UpdateRun, AFolderWithoutRoomForTheCopyIsRefused) {
+// A folder whose volume cannot hold the copy: a tmpfs, which clones nothing, so that the copy must
+// find the room.
+TEST_F(NoRoom, AFolderWithoutRoomForTheCopyIsRefused) {
   const testsupport::TLoopMount Volume({}, 3);
   if (!Volume.Mounted()) {
     GTEST_SKIP() << Volume.WhyNot();
   }
-  const testsupport::TTempFolder Scratch;
-  const std::string File = Volume.Path() + "/demo.fdb";
-  fs::copy_file(testsupport::MakeDemoDatabase(Scratch), File);
-  const std::string Before = ReadBytes(File);
-  const auto Free = platform::FreeSpaceOf(Volume.Path());
-  ASSERT_TRUE(Free && *Free < Before.size()) << "the fixture leaves less room than the database takes";
-
-  RunUpdate(File);
-
-  constexpr std::uint64_t Megabyte = 1 << 20;
-  EXPECT_THAT(Messages(), ElementsAre("Ошибка: В папке базы данных недостаточно места для резервной копии: нужно " +
-                                      std::to_string((Before.size() + Megabyte - 1) / Megabyte) + " МБ, свободно " +
-                                      std::to_string(*Free / Megabyte) +
-                                      " МБ. Освободите место на диске и повторите обновление"));
-  EXPECT_EQ(FWizard->RunOutcome(), TRunOutcome::NothingDone);
-  EXPECT_TRUE(HoldsBytes(File, Before));
-  EXPECT_EQ(platform::FileNamesIn(Volume.Path() + "/"), std::vector<std::string>{"demo.fdb"});
+  RunInFolderWithoutRoom(Volume.Path() + "/");
 }
 
 // The backup of an interrupted run goes back only over a database that is one file: over one
@@ -401,9 +409,8 @@ TEST_P(RefusedHeader, IsRefusedBeforeAnythingIsMade) {
 INSTANTIATE_TEST_SUITE_P(Headers, RefusedHeader, ::testing::ValuesIn(HeaderBytesCases),
                          [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
-// A folder whose volume cannot hold the copy, a tmpfs that the Linux side mounts under Wine:
-// refused before the copy's first byte, with both sizes.
-TEST_F(UpdateRun, AFolderWithoutRoomForTheCopyIsRefused) {
+// A folder whose volume cannot hold the copy, a tmpfs that the Linux side mounts under Wine.
+TEST_F(NoRoom, AFolderWithoutRoomForTheCopyIsRefused) {
   const testsupport::TLinuxSide Linux;
   const testsupport::TTempFolder Mounts;
   const std::string Mounted = Mounts.File("small");
@@ -411,22 +418,7 @@ TEST_F(UpdateRun, AFolderWithoutRoomForTheCopyIsRefused) {
   if (!Volume.Mounted()) {
     GTEST_SKIP() << Volume.Reason();
   }
-  const std::string File = Mounted + "\\demo.fdb";
-  testsupport::WriteFileBytes(File, ReadBytes(testsupport::MakeDemoDatabase(FFolder)));
-  const std::string Before = ReadBytes(File);
-  const auto Free = platform::FreeSpaceOf(Mounted + "\\");
-  ASSERT_TRUE(Free && *Free < Before.size()) << "the fixture leaves less room than the database takes";
-
-  RunUpdate(File);
-
-  constexpr std::uint64_t Megabyte = 1 << 20;
-  EXPECT_THAT(Messages(), ElementsAre("Ошибка: В папке базы данных недостаточно места для резервной копии: нужно " +
-                                      std::to_string((Before.size() + Megabyte - 1) / Megabyte) + " МБ, свободно " +
-                                      std::to_string(*Free / Megabyte) +
-                                      " МБ. Освободите место на диске и повторите обновление"));
-  EXPECT_EQ(FWizard->RunOutcome(), TRunOutcome::NothingDone);
-  EXPECT_TRUE(HoldsBytes(File, Before));
-  EXPECT_EQ(platform::FileNamesIn(Mounted + "\\"), std::vector<std::string>{"demo.fdb"});
+  RunInFolderWithoutRoom(Mounted + "\\");
 }
 #endif
 

@@ -61,6 +61,10 @@ private:
   QWidget* CreateUpdatePage();
   void CreateToolsPanel();
   QLabel* CreateWrappedLabel(QWidget* AParent, const char* AName, int ATop, const QString& AText);
+  // The control of the current page that the keyboard goes to on entering it.
+  [[nodiscard]] QWidget* PageControl() const;
+  // Activates the window again once a dialog or box of its own has closed.
+  void TakeKeyboardBack();
 
   QLabel* UpdateLogo_Image = nullptr;
   QStackedWidget* UpdatePages_Notebook = nullptr;

@@ -28,8 +28,12 @@
 #include <cstdint>
 
 #include "app/ApplicationErrors.h"
+#include "app/CommandLine.h"
+#include "app/UnattendedRun.h"
+#include "app/qt/DisplayCheck.h"
 #include "app/qt/EmbeddedPicture.h"
 #include "app/qt/LocaleSettings.h"
+#include "platform/Console.h"
 #include "platform/Exception.h"
 
 namespace app {
@@ -405,6 +409,13 @@ int RunProgram(int AArgc, char** AArgv, const package::TResourceSource& AResourc
   std::vector<std::string> Arguments;
   for (int Index = 1; Index < AArgc; ++Index) {
     Arguments.emplace_back(AArgv[Index]);
+  }
+  // Before the application object, which would end the program in an abort and a page of the
+  // toolkit's own messages.
+  if (!HasDisplay(ReadDisplaySettings(), Arguments)) {
+    platform::TConsole Console;
+    Console.WriteError(NoDisplayMessage(ProgramName(AArgc > 0 ? AArgv[0] : "")));
+    return static_cast<int>(TExitStatus::NoDisplay);
   }
   QApplication Application(AArgc, AArgv);
   return RunWizard(TStartOptions{AResources, Arguments, QCoreApplication::applicationFilePath().toStdString()});

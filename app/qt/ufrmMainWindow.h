@@ -97,7 +97,8 @@ struct TStartOptions {
 };
 int RunWizard(const TStartOptions& AOptions);
 
-// The program: the application object over the command line, then the wizard.
+// The program: the application object over the command line, then the wizard; without a display
+// to show the window on, a line that says so and TExitStatus::NoDisplay.
 int RunProgram(int AArgc, char** AArgv, const package::TResourceSource& AResources);
 
 // Loads Qt's own translation for ALocale (the standard dialogs' and buttons' texts) into the

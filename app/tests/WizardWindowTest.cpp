@@ -27,6 +27,7 @@
 #include <utility>
 
 #include "app/RunRecord.h"
+#include "app/qt/DisplayCheck.h"
 #include "app/qt/LocaleSettings.h"
 #include "app/qt/ufrmMainWindow.h"
 #include "app/tests/MemoryResources.h"
@@ -948,6 +949,41 @@ private slots:
     QVERIFY2(Seen.Text.endsWith(QStringLiteral(".\r\nInterBase library libnothere.so.9 not found in the path. "
                                                "Please install InterBase to use this functionality.\r\n")),
              qPrintable(Seen.Text));
+  }
+
+  // Whether the window has somewhere to show, told before the toolkit would abort for want of it.
+  void ShowsOnlyWhereThereIsADisplay_data() {
+    QTest::addColumn<QString>("XDisplay");  // DISPLAY
+    QTest::addColumn<QString>("WaylandDisplay");
+    QTest::addColumn<QString>("Platform");
+    QTest::addColumn<QStringList>("Arguments");
+    QTest::addColumn<bool>("Shows");
+    QTest::newRow("nothing") << "" << "" << "" << QStringList() << false;
+    QTest::newRow("X") << ":0" << "" << "" << QStringList() << true;
+    QTest::newRow("Wayland") << "" << "wayland-0" << "" << QStringList() << true;
+    QTest::newRow("offscreen") << "" << "" << "offscreen" << QStringList() << true;
+    QTest::newRow("xcb asked for") << "" << "" << "xcb" << QStringList() << false;
+    QTest::newRow("Wayland, else xcb") << "" << "" << "wayland;xcb" << QStringList() << false;
+    QTest::newRow("xcb, else offscreen") << "" << "" << "xcb;offscreen:size=800x600" << QStringList() << true;
+    QTest::newRow("-platform offscreen") << "" << "" << "" << QStringList{"-debug", "-platform", "offscreen"} << true;
+    QTest::newRow("--platform offscreen") << "" << "" << "" << QStringList{"-debug", "--platform", "offscreen"} << true;
+    QTest::newRow("-platform wins") << "" << "" << "offscreen" << QStringList{"-platform", "xcb"} << false;
+    QTest::newRow("-platform without a name") << "" << "" << "" << QStringList{"-platform"} << false;
+    QTest::newRow("a file named -platform") << "" << "" << "" << QStringList{"-platformx", "offscreen"} << false;
+    QTest::newRow("-display") << "" << "" << "" << QStringList{"-display", ":1"} << true;
+  }
+
+  void ShowsOnlyWhereThereIsADisplay() {
+    QFETCH(QString, XDisplay);
+    QFETCH(QString, WaylandDisplay);
+    QFETCH(QString, Platform);
+    QFETCH(QStringList, Arguments);
+    QFETCH(bool, Shows);
+    std::vector<std::string> Line;
+    for (const QString& Argument : Arguments) {
+      Line.push_back(Argument.toStdString());
+    }
+    QCOMPARE(HasDisplay({XDisplay.toStdString(), WaylandDisplay.toStdString(), Platform.toStdString()}, Line), Shows);
   }
 
   void UnusablePackageEndsWithStatusZero() {

@@ -968,8 +968,8 @@ private slots:
     QTest::newRow("-platform offscreen") << "" << "" << "" << QStringList{"-debug", "-platform", "offscreen"} << true;
     QTest::newRow("--platform offscreen") << "" << "" << "" << QStringList{"-debug", "--platform", "offscreen"} << true;
     QTest::newRow("-platform wins") << "" << "" << "offscreen" << QStringList{"-platform", "xcb"} << false;
-    QTest::newRow("-platform without a name") << "" << "" << "" << QStringList{"-platform"} << false;
-    QTest::newRow("a file named -platform") << "" << "" << "" << QStringList{"-platformx", "offscreen"} << false;
+    QTest::newRow("-platform without a name") << "" << "" << "offscreen" << QStringList{"-platform"} << true;
+    QTest::newRow("-platformx, no option") << "" << "" << "" << QStringList{"-platformx", "offscreen"} << false;
     QTest::newRow("-display") << "" << "" << "" << QStringList{"-display", ":1"} << true;
   }
 

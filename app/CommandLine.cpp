@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/CaseFold.h"
+
 namespace app {
 namespace {
 
@@ -122,7 +124,8 @@ private:
 }  // namespace
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& AArguments) {
-  if (AArguments.empty() || AArguments.front() == DebugSwitch) {
+  // The window reads its switch in any letter case: so must the choice of who reads the line.
+  if (AArguments.empty() || platform::SameTextIgnoringCase(AArguments.front(), DebugSwitch)) {
     return {};
   }
   bool AnyOption = false;
@@ -172,7 +175,9 @@ std::string HelpText(const std::string& AProgramName) {
       "  6  предыдущее обновление этой базы данных было прервано; база данных не изменена\n"
       "     (см. --restore-interrupted)\n"
       "  7  обновление остановлено (Ctrl+C, SIGINT, SIGTERM); база данных не изменена\n"
-      "  8  база данных восстановлена из резервной копии прерванного обновления\n");
+      "  8  база данных восстановлена из резервной копии прерванного обновления\n"
+      "  9  окно мастера обновления не открыто: нет дисплея; ничего не сделано (без окна\n"
+      "     базу данных обновляет --database)\n");
   return Text;
 }
 

@@ -28,11 +28,11 @@ struct TCommandLine {
 };
 
 // Reads the arguments (without the program's own name). The command line is the wizard's when
-// "-debug" comes first (the wizard's own switch) or when no argument is an option of ours
+// "-debug", in any letter case, comes first (the wizard's own switch) or when no argument is an option of ours
 // (begins with "--", or is "/?"): the window ignores what it does not know, as it always has.
 [[nodiscard]] TCommandLine ParseCommandLine(const std::vector<std::string>& AArguments);
 
-// The unattended run's exit statuses: installers and scripts test them, so they never change.
+// The program's exit statuses: installers and scripts test them, so they never change.
 enum class TExitStatus : int {
   Updated = 0,
   CannotStart = 1,          // the client library or the update package cannot be used
@@ -43,6 +43,7 @@ enum class TExitStatus : int {
   PendingRun = 6,           // an interrupted update waits to be put right; nothing touched
   Stopped = 7,              // stopped from outside; the database as it was
   InterruptedRestored = 8,  // --restore-interrupted put the interrupted update's backup back
+  NoDisplay = 9,            // the wizard was asked for, and there is no display to show its window on
 };
 
 // The usage line, the options and the exit statuses, for --help.

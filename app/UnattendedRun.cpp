@@ -184,11 +184,6 @@ TExitStatus WalkThroughWizard(TfrmMain& AWizard, TUnattendedScreen& AScreen, con
   return StatusOf(AWizard.RunOutcome());
 }
 
-std::string ProgramName(const std::string& AExecutablePath) {
-  const std::string Name = platform::SplitPath(AExecutablePath).FileName;
-  return Name.empty() ? std::string("dbupdate") : Name;
-}
-
 std::string VersionText(const std::string& AProgramName, const package::TUpdatePackage& APackage) {
   std::string Text = AProgramName;
   Text.append(" ").append(DBUPDATE_VERSION).append("\nПакет обновления");
@@ -267,6 +262,11 @@ int RunWithConsole(const TCommandLine& ACommandLine, const TUnattendedEnvironmen
 }
 
 }  // namespace
+
+std::string ProgramName(const std::string& AExecutablePath) {
+  const std::string Name = platform::SplitPath(AExecutablePath).FileName;
+  return Name.empty() ? std::string("dbupdate") : Name;
+}
 
 TExitStatus RunUnattended(const TCommandLine& ACommandLine, const TUnattendedEnvironment& AEnvironment,
                           TUnattendedOutput& AOutput, std::stop_token AStop) {

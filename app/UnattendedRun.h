@@ -43,6 +43,9 @@ struct TUnattendedEnvironment {
 [[nodiscard]] TExitStatus RunUnattended(const TCommandLine& ACommandLine, const TUnattendedEnvironment& AEnvironment,
                                         TUnattendedOutput& AOutput, std::stop_token AStop = {});
 
+// The program's file name, without its folder, for its messages; "dbupdate" when there is none.
+[[nodiscard]] std::string ProgramName(const std::string& AExecutablePath);
+
 // The program's command line when it is not the wizard's (see ParseCommandLine): help, version,
 // errors, or the unattended run with the console, the --log file and the requests to stop from
 // outside. Gives the program's exit status.

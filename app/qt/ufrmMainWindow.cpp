@@ -28,8 +28,12 @@
 #include <cstdint>
 
 #include "app/ApplicationErrors.h"
+#include "app/CommandLine.h"
+#include "app/UnattendedRun.h"
+#include "app/qt/DisplayCheck.h"
 #include "app/qt/EmbeddedPicture.h"
 #include "app/qt/LocaleSettings.h"
+#include "platform/Console.h"
 #include "platform/Exception.h"
 
 namespace app {
@@ -84,6 +88,8 @@ QLabel* TfrmMainWindow::CreateWrappedLabel(QWidget* AParent, const char* AName, 
   return Label;
 }
 
+// Made in the order they read, pages before the buttons below them: that is the order Tab goes
+// round in.
 void TfrmMainWindow::CreateControls() {
   UpdateLogo_Image = new QLabel(this);
   UpdateLogo_Image->setObjectName("UpdateLogo_Image");
@@ -156,6 +162,7 @@ QWidget* TfrmMainWindow::CreateUpdatePage() {
   UpdateLog_Memo->setObjectName("UpdateLog_Memo");
   UpdateLog_Memo->setGeometry(16, 56, 401, 265);
   UpdateLog_Memo->setReadOnly(true);
+  UpdateLog_Memo->setTabChangesFocus(true);
   UpdateLog_Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
   UpdateLog_Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   UpdateLog_Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -190,11 +197,35 @@ void TfrmMainWindow::CreateToolsPanel() {
           [this] { FWizard->RunHandler([this] { FWizard->Cancel_ButtonClick(); }); });
 }
 
-void TfrmMainWindow::SetActivePage(int APageIndex) { UpdatePages_Notebook->setCurrentIndex(APageIndex); }
+void TfrmMainWindow::SetActivePage(int APageIndex) {
+  UpdatePages_Notebook->setCurrentIndex(APageIndex);
+  PageControl()->setFocus(Qt::OtherFocusReason);
+}
 
 int TfrmMainWindow::ActivePage() const { return UpdatePages_Notebook->currentIndex(); }
 
-void TfrmMainWindow::SetNextEnabled(bool AEnabled) { Next_Button->setEnabled(AEnabled); }
+// Where the keys go on a page: on the first page to Next, which is all there is to do; on the
+// selection page to the path box, from which Enter presses Next once a file is chosen; on the
+// update page to the log, where Enter starts nothing and the arrow keys scroll.
+QWidget* TfrmMainWindow::PageControl() const {
+  switch (ActivePage()) {
+    case InfoPage:
+      return Next_Button;
+    case SelectDBPage:
+      return SelectDB_Edit;
+    default:
+      return UpdateLog_Memo;
+  }
+}
+
+void TfrmMainWindow::SetNextEnabled(bool AEnabled) {
+  // Left to itself, Qt hands the focus of a disabled button on to the next control, Отмена,
+  // where Enter would ask to leave instead of going on.
+  if (!AEnabled && focusWidget() == Next_Button && PageControl() != Next_Button) {
+    PageControl()->setFocus(Qt::OtherFocusReason);
+  }
+  Next_Button->setEnabled(AEnabled);
+}
 
 void TfrmMainWindow::SetLabelText(TWizardLabel ALabel, const std::string& AText) {
   QLabel* Label = ALabel == TWizardLabel::AppTitle        ? AppTitle_Label
@@ -227,10 +258,24 @@ std::optional<std::string> TfrmMainWindow::RunOpenDialog() {
   Dialog.setAcceptMode(QFileDialog::AcceptOpen);
   Dialog.setNameFilter(QStringLiteral("Базы данных (*.fdb)"));
   Dialog.setDefaultSuffix(QStringLiteral("fdb"));
-  if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty()) {
+  const bool Chosen = Dialog.exec() == QDialog::Accepted && !Dialog.selectedFiles().isEmpty();
+  // The ellipsis belongs to the path box: the keys go back there, not to the button, whether the
+  // dialog was opened with the mouse or with the keyboard.
+  SelectDB_Edit->setFocus(Qt::OtherFocusReason);
+  TakeKeyboardBack();
+  if (!Chosen) {
     return std::nullopt;
   }
   return ToStdString(QFileInfo(Dialog.selectedFiles().constFirst()).absoluteFilePath());
+}
+
+// As an owner window on Windows does once its dialog or box has closed. Not every window
+// manager gives the keyboard back to the window (none does under a bare X server, as with
+// xvfb-run), and then the user's keys would go nowhere.
+void TfrmMainWindow::TakeKeyboardBack() {
+  if (isVisible() && QApplication::activeModalWidget() == nullptr) {
+    activateWindow();
+  }
 }
 
 namespace {
@@ -270,6 +315,7 @@ TModalResult TfrmMainWindow::ShowMessageBox(const TMessageBox& ABox) {
     Box.installEventFilter(&ButtonsOnly);
   } else {
     Box.setStandardButtons(QMessageBox::Ok);
+    Box.setDefaultButton(QMessageBox::Ok);
   }
   int Pressed = QMessageBox::NoButton;
   ++FOpenBoxes;
@@ -288,6 +334,7 @@ TModalResult TfrmMainWindow::ShowMessageBox(const TMessageBox& ABox) {
     Box.show();
     Loop.exec();
   }
+  TakeKeyboardBack();
   if (ABox.Buttons == TMessageButtons::Ok) {
     return TModalResult::Ok;
   }
@@ -362,6 +409,13 @@ int RunProgram(int AArgc, char** AArgv, const package::TResourceSource& AResourc
   std::vector<std::string> Arguments;
   for (int Index = 1; Index < AArgc; ++Index) {
     Arguments.emplace_back(AArgv[Index]);
+  }
+  // Before the application object, which would end the program in an abort and a page of the
+  // toolkit's own messages.
+  if (!HasDisplay(ReadDisplaySettings(), Arguments)) {
+    platform::TConsole Console;
+    Console.WriteError(NoDisplayMessage(ProgramName(AArgc > 0 ? AArgv[0] : "")));
+    return static_cast<int>(TExitStatus::NoDisplay);
   }
   QApplication Application(AArgc, AArgv);
   return RunWizard(TStartOptions{AResources, Arguments, QCoreApplication::applicationFilePath().toStdString()});

@@ -61,6 +61,10 @@ private:
   QWidget* CreateUpdatePage();
   void CreateToolsPanel();
   QLabel* CreateWrappedLabel(QWidget* AParent, const char* AName, int ATop, const QString& AText);
+  // The control of the current page that the keyboard goes to on entering it.
+  [[nodiscard]] QWidget* PageControl() const;
+  // Activates the window again once a dialog or box of its own has closed.
+  void TakeKeyboardBack();
 
   QLabel* UpdateLogo_Image = nullptr;
   QStackedWidget* UpdatePages_Notebook = nullptr;
@@ -93,7 +97,8 @@ struct TStartOptions {
 };
 int RunWizard(const TStartOptions& AOptions);
 
-// The program: the application object over the command line, then the wizard.
+// The program: the application object over the command line, then the wizard; without a display
+// to show the window on, a line that says so and TExitStatus::NoDisplay.
 int RunProgram(int AArgc, char** AArgv, const package::TResourceSource& AResources);
 
 // Loads Qt's own translation for ALocale (the standard dialogs' and buttons' texts) into the

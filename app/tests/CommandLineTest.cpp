@@ -22,6 +22,7 @@ TEST(CommandLine, TellsTheWizardsFromTheUnattendedRunsAndReadsTheirOptions) {
       {{}, Wizard, ""},
       {{"-debug"}, Wizard, ""},
       {{"-debug", "--database", "a.fdb"}, Wizard, ""},  // the wizard's switch first: its command line
+      {{"-DEBUG", "--x"}, Wizard, ""},                  // in any letter case, as the wizard reads it
       {{"-reverse", "-platform", "offscreen"}, Wizard, ""},  // the toolkit's options stay the window's
       {{"a.fdb"}, Wizard, ""},
       {{"--database", "a.fdb"}, Unattended, "a.fdb"},

@@ -115,6 +115,25 @@ TEST_P(UnattendedCommandLine, AnswersWithItsOutputAndStatus) {
 INSTANTIATE_TEST_SUITE_P(Cases, UnattendedCommandLine, ::testing::ValuesIn(CommandLineCases),
                          [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
+#ifndef _WIN32
+// Started for the window where there is no display to show it on, the program says so in one
+// line, and how to update without a window, instead of ending in the toolkit's abort.
+TEST_F(UnattendedProgram, TheWizardWithoutADisplaySaysHowToUpdateWithoutOne) {
+  for (const std::vector<std::string>& Arguments : {std::vector<std::string>{}, {"-DEBUG", "--x"}, {"-reverse"}}) {
+    std::vector<std::string> Command = {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM",
+                                        ProgramFile()};
+    Command.insert(Command.end(), Arguments.begin(), Arguments.end());
+    testsupport::TStartedProgram Program(Command, OutputFile(), ErrorFile());
+    ASSERT_TRUE(Program.Started());
+    const TProgramRun Result = Ended(Program.Wait());
+    EXPECT_EQ(Result.Status, 9);  // TExitStatus::NoDisplay, which scripts test
+    EXPECT_EQ(Result.Output, "");
+    EXPECT_EQ(Result.Errors, "dbupdate: окну мастера обновления нужен дисплей, а он не задан (нет ни DISPLAY, ни "
+                             "WAYLAND_DISPLAY); обновить базу данных без окна: dbupdate --database ФАЙЛ\n");
+  }
+}
+#endif
+
 std::vector<std::string> LinesOf(const std::string& AText) {
   std::vector<std::string> Lines;
   std::istringstream Stream(AText);

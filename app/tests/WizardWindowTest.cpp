@@ -21,10 +21,13 @@
 #include <chrono>
 #include <iostream>
 #include <functional>
+#include <map>
 #include <set>
 #include <thread>
 #include <utility>
 
+#include "app/RunRecord.h"
+#include "app/qt/DisplayCheck.h"
 #include "app/qt/LocaleSettings.h"
 #include "app/qt/ufrmMainWindow.h"
 #include "app/tests/MemoryResources.h"
@@ -150,6 +153,105 @@ std::function<QWidget*()> BoxSaying(const char* AName, const QString& AText) {
   };
 }
 
+// The name of the control that has the keyboard, wherever the window or a box put it.
+QString FocusName() {
+  const QWidget* Focused = QApplication::focusWidget();
+  return Focused != nullptr ? Focused->objectName() : QStringLiteral("(none)");
+}
+
+// The window that has the keyboard, once one has it: a window takes it back from a closed box
+// or dialog a moment later, as a person sees before going on.
+QWindow* KeyboardWindow() {
+  (void)QTest::qWaitFor([] { return QGuiApplication::focusWindow() != nullptr; });
+  return QGuiApplication::focusWindow();
+}
+
+// A key as the keyboard gives it: to the window that has the keyboard and there to the control
+// that has the focus.
+void PressKey(Qt::Key AKey, Qt::KeyboardModifiers AModifiers = Qt::NoModifier) {
+  QWindow* Window = KeyboardWindow();
+  QVERIFY2(Window != nullptr, "no window has the keyboard");
+  QTest::keyClick(Window, AKey, AModifiers);
+}
+
+void TypeText(const QString& AText) {
+  for (const QChar Character : AText) {
+    QWindow* Window = KeyboardWindow();
+    QVERIFY2(Window != nullptr, "no window has the keyboard");
+    QTest::keyClick(Window, Character.toLatin1());
+  }
+}
+
+// The file dialog, once it is up and has the keyboard.
+QWidget* FileDialogWithTheKeyboard() {
+  auto* Dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+  const QWidget* Focused = QApplication::focusWidget();
+  return Dialog != nullptr && Focused != nullptr && Dialog->isAncestorOf(Focused) ? Dialog : nullptr;
+}
+
+// A person's answer to the file dialog: the file's full path typed where the dialog put the
+// keyboard, then Return.
+std::function<void(QWidget*)> TypePathAndReturn(const QString& AFile) {
+  return [AFile](QWidget* /*ADialog*/) {
+    TypeText(AFile);
+    PressKey(Qt::Key_Return);
+  };
+}
+
+std::function<void(QWidget*)> PressKeyIn(Qt::Key AKey) {
+  return [AKey](QWidget* /*AWindow*/) { PressKey(AKey); };
+}
+
+QString ButtonName(QMessageBox::StandardButton AButton) {
+  switch (AButton) {
+    case QMessageBox::Yes:
+      return QStringLiteral("Yes");
+    case QMessageBox::No:
+      return QStringLiteral("No");
+    case QMessageBox::Ok:
+      return QStringLiteral("Ok");
+    default:
+      return QStringLiteral("none");
+  }
+}
+
+// Every box of the wizard's that shows, in order, as "text [the button Enter presses in it]",
+// read from the box on the screen. Each is answered as a person does, with a mouse click: on
+// the button AAnswers gives for its text, else on No, or on Ok in a box without No.
+class TBoxWatcher {
+public:
+  explicit TBoxWatcher(std::map<QString, QMessageBox::StandardButton> AAnswers = {}) : FAnswers(std::move(AAnswers)) {
+    FTimer.setInterval(20);
+    QObject::connect(&FTimer, &QTimer::timeout, [this] {
+      for (QWidget* Widget : QApplication::topLevelWidgets()) {
+        auto* Box = qobject_cast<QMessageBox*>(Widget);
+        if (Box == nullptr || !Box->isVisible() || Box->property("Answered").toBool()) {
+          continue;
+        }
+        Box->setProperty("Answered", true);
+        FSeen << Box->text() + QStringLiteral(" [") + ButtonName(Box->standardButton(Box->defaultButton())) + u']';
+        const auto Given = FAnswers.find(Box->text());
+        const QMessageBox::StandardButton Answer = Given != FAnswers.end()    ? Given->second
+                                                   : Box->button(QMessageBox::No) ? QMessageBox::No
+                                                                                  : QMessageBox::Ok;
+        // Outside this timer: the click may end a nested loop that the timer runs in.
+        QTimer::singleShot(0, [Button = QPointer<QAbstractButton>(Box->button(Answer))] {
+          if (Button) {
+            QTest::mouseClick(Button, Qt::LeftButton);
+          }
+        });
+      }
+    });
+    FTimer.start();
+  }
+  [[nodiscard]] const QStringList& Seen() const { return FSeen; }
+
+private:
+  std::map<QString, QMessageBox::StandardButton> FAnswers;
+  QStringList FSeen;
+  QTimer FTimer;
+};
+
 std::function<void(QWidget*)> Press(QMessageBox::StandardButton AButton) {
   return [AButton](QWidget* ABox) { qobject_cast<QMessageBox*>(ABox)->button(AButton)->click(); };
 }
@@ -202,6 +304,10 @@ private:
       qFatal("no control %s", AName);
     }
     return Widget;
+  }
+
+  static QString PageName(TfrmMainWindow& AWindow) {
+    return Find<QStackedWidget>(AWindow, "UpdatePages_Notebook")->currentWidget()->objectName();
   }
 
   // Chooses AFile through the ellipsis button and the file dialog, as the user does.
@@ -370,48 +476,217 @@ private slots:
   }
 
   // Enter presses the focused button and Next from anywhere else; Escape asks to leave. Enter on
-  // Отмена asks to leave and starts nothing.
+  // Отмена asks to leave and starts nothing. The focus moves only as a person moves it.
   void EnterPressesTheFocusedButtonElseNext() {
     const testsupport::TTempFolder Folder;
     const QString DatabaseFile = QString::fromStdString(testsupport::MakeDemoDatabase(Folder));
     auto Window = CreateWindow();
     Window->show();
     QVERIFY(QTest::qWaitForWindowActive(Window.get()));
-    auto* Pages = Find<QStackedWidget>(*Window, "UpdatePages_Notebook");
     auto* Next = Find<QPushButton>(*Window, "Next_Button");
     auto* Cancel = Find<QPushButton>(*Window, "Cancel_Button");
     auto* PathBox = Find<QLineEdit>(*Window, "SelectDB_Edit");
-    const auto Press = [](QWidget* AFocus, Qt::Key AKey) {
-      AFocus->setFocus();
-      QTest::keyClick(AFocus, AKey);
-    };
-    Press(Next, Qt::Key_Return);
-    QCOMPARE(Pages->currentWidget()->objectName(), QStringLiteral("SELECTDB"));
-    Press(PathBox, Qt::Key_Return);
-    QVERIFY2(Pages->currentWidget()->objectName() == QStringLiteral("SELECTDB"), "Next is disabled yet");
+    TBoxWatcher Boxes({{QStringLiteral("Удалить резервную копию базы данных?"), QMessageBox::Yes}});
+    PressKey(Qt::Key_Return);
+    QCOMPARE(PageName(*Window), QStringLiteral("SELECTDB"));
+    PressKey(Qt::Key_Return);
+    QVERIFY2(PageName(*Window) == QStringLiteral("SELECTDB"), "Next is disabled yet");
+    PressKey(Qt::Key_Tab);
+    QCOMPARE(FocusName(), QStringLiteral("SelectDB_EllipsisButton"));
     {
-      TModalAnswerer Choose([&](QWidget* AModal) { ChooseFile(AModal, DatabaseFile); });
-      Press(Find<QToolButton>(*Window, "SelectDB_EllipsisButton"), Qt::Key_Return);
+      TUserScript User({{FileDialogWithTheKeyboard, TypePathAndReturn(DatabaseFile)}});
+      PressKey(Qt::Key_Return);
+      QCOMPARE(User.Done(), std::size_t{1});
     }
     QCOMPARE(PathBox->text(), DatabaseFile);
     QVERIFY(Next->isEnabled());
+    for (int Tab = 0; Tab < 3; ++Tab) {
+      PressKey(Qt::Key_Tab);
+    }
+    QTRY_COMPARE(FocusName(), QStringLiteral("Cancel_Button"));
     for (const Qt::Key Key : {Qt::Key_Return, Qt::Key_Escape}) {
-      TSeenBox Seen;
-      TModalAnswerer No(PressInBox(QMessageBox::No, Seen));
-      Press(Key == Qt::Key_Return ? static_cast<QWidget*>(Cancel) : PathBox, Key);
-      QCOMPARE(Seen.Text, QStringLiteral("Выйти из программы обновления?"));
+      PressKey(Key);
+      QTRY_COMPARE(Boxes.Seen().size(), qsizetype{Key == Qt::Key_Return ? 1 : 2});
+      QCOMPARE(Boxes.Seen().last(), QStringLiteral("Выйти из программы обновления? [Yes]"));
       QVERIFY(Window->isVisible());
-      QCOMPARE(Pages->currentWidget()->objectName(), QStringLiteral("SELECTDB"));
+      QCOMPARE(PageName(*Window), QStringLiteral("SELECTDB"));
       QCOMPARE(QDir(QString::fromStdString(Folder.Path().string())).entryList(QDir::Files | QDir::Hidden),
                QStringList{QStringLiteral("demo.fdb")});
     }
-    TSeenBox Question;
-    TModalAnswerer Yes(PressInBox(QMessageBox::Yes, Question));
-    Press(PathBox, Qt::Key_Enter);
+    PressKey(Qt::Key_Tab);
+    QTRY_COMPARE(FocusName(), QStringLiteral("SelectDB_Edit"));
+    PressKey(Qt::Key_Enter, Qt::KeypadModifier);
     WaitForRun(*Window);
-    QCOMPARE(Question.Text, QStringLiteral("Удалить резервную копию базы данных?"));
-    QCOMPARE(Pages->currentWidget()->objectName(), QStringLiteral("UPDATE"));
+    QCOMPARE(Boxes.Seen().size(), qsizetype{3});
+    QCOMPARE(Boxes.Seen().last(), QStringLiteral("Удалить резервную копию базы данных? [Yes]"));
+    QCOMPARE(PageName(*Window), QStringLiteral("UPDATE"));
     QCOMPARE(Cancel->text(), QStringLiteral("Закрыть"));
+  }
+
+  // The way through the wizard that people take every day: Return on the first page, the file
+  // chosen through "…" (a mouse click, or Tab and Space), its path typed into the dialog and
+  // Return, and Return once more: the update starts, with no box on the way. Every key goes
+  // where the window itself put the focus.
+  void ReturnAfterChoosingTheFileStartsTheUpdate_data() {
+    QTest::addColumn<bool>("KeyboardOnly");
+    QTest::newRow("mouse on the ellipsis") << false;
+    QTest::newRow("keyboard only") << true;
+  }
+
+  void ReturnAfterChoosingTheFileStartsTheUpdate() {
+    QFETCH(bool, KeyboardOnly);
+    const testsupport::TTempFolder Folder;
+    const QString DatabaseFile = QString::fromStdString(testsupport::MakeDemoDatabase(Folder));
+    auto Window = CreateWindow();
+    Window->show();
+    QVERIFY(QTest::qWaitForWindowActive(Window.get()));
+    TBoxWatcher Boxes;  // No to whatever asks: leaving, or deleting the backup
+    PressKey(Qt::Key_Return);
+    QCOMPARE(PageName(*Window), QStringLiteral("SELECTDB"));
+    {
+      TUserScript User({{FileDialogWithTheKeyboard, TypePathAndReturn(DatabaseFile)}});
+      if (KeyboardOnly) {
+        PressKey(Qt::Key_Tab);
+        PressKey(Qt::Key_Space);
+      } else {
+        QTest::mouseClick(Find<QToolButton>(*Window, "SelectDB_EllipsisButton"), Qt::LeftButton);
+      }
+      QCOMPARE(User.Done(), std::size_t{1});
+    }
+    QCOMPARE(Find<QLineEdit>(*Window, "SelectDB_Edit")->text(), DatabaseFile);
+    QTRY_COMPARE(FocusName(), QStringLiteral("SelectDB_Edit"));
+    PressKey(Qt::Key_Return);
+    WaitForRun(*Window);
+    QCOMPARE(Boxes.Seen(), QStringList{QStringLiteral("Удалить резервную копию базы данных? [Yes]")});
+    QCOMPARE(PageName(*Window), QStringLiteral("UPDATE"));
+    const QString Log = Find<QPlainTextEdit>(*Window, "UpdateLog_Memo")->toPlainText();
+    QVERIFY2(Log.contains(QStringLiteral("] Резервная копия базы данных успешно создана;")), qPrintable(Log));
+    const QStringList Files =
+        QDir(QString::fromStdString(Folder.Path().string())).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QCOMPARE(Files.size(), qsizetype{2});
+    QCOMPARE(Files.first(), QStringLiteral("demo.fdb"));
+    QVERIFY2(IsBackupFileName(Files.last().toStdString()), qPrintable(Files.last()));
+  }
+
+  // Where the keyboard is on entering each page and after each thing a person does, and the
+  // order in which Tab goes round each page: the reading order of the window's controls, leaving
+  // out what cannot take the keyboard. A disabled Next never keeps it.
+  void FocusFollowsThePagesAndTheTabOrderTheirReadingOrder() {
+    const testsupport::TTempFolder Folder;
+    const QString DatabaseFile = QString::fromStdString(testsupport::MakeDemoDatabase(Folder));
+    auto Window = CreateWindow();
+    auto* Ellipsis = Find<QToolButton>(*Window, "SelectDB_EllipsisButton");
+    TBoxWatcher Boxes;  // No to leaving and to deleting the backup
+
+    const std::map<QString, QStringList> TabOrders = {
+        {QStringLiteral("INFO"), {"Next_Button", "Cancel_Button"}},
+        {QStringLiteral("SELECTDB, no file"), {"SelectDB_Edit", "SelectDB_EllipsisButton", "Cancel_Button"}},
+        {QStringLiteral("SELECTDB, a file"),
+         {"SelectDB_Edit", "SelectDB_EllipsisButton", "Next_Button", "Cancel_Button"}},
+        {QStringLiteral("UPDATE"), {"UpdateLog_Memo", "Cancel_Button"}},
+    };
+    const auto Key = [](Qt::Key AKey, Qt::KeyboardModifiers AModifiers = Qt::NoModifier) {
+      return [=] { PressKey(AKey, AModifiers); };
+    };
+    const auto ThroughTheDialog = [](std::function<void()> AOpen, std::function<void(QWidget*)> AAnswer) {
+      return [=] {
+        TUserScript User({{FileDialogWithTheKeyboard, AAnswer}});
+        AOpen();
+        QCOMPARE(User.Done(), std::size_t{1});
+      };
+    };
+    struct TStep {
+      const char* Action;
+      std::function<void()> Do;
+      const char* Page;
+      const char* Focus;
+      const char* TabOrder = nullptr;  // Tab and Shift+Tab go round the page in this order
+    };
+    const TStep Steps[] = {
+        {"the window shows", [&] { Window->show(); }, "INFO", "Next_Button", "INFO"},
+        {"Return", Key(Qt::Key_Return), "SELECTDB", "SelectDB_Edit", "SELECTDB, no file"},
+        {"a click on … and Escape in the dialog",
+         ThroughTheDialog([&] { QTest::mouseClick(Ellipsis, Qt::LeftButton); }, PressKeyIn(Qt::Key_Escape)),
+         "SELECTDB", "SelectDB_Edit"},
+        {"Tab", Key(Qt::Key_Tab), "SELECTDB", "SelectDB_EllipsisButton"},
+        {"Space, the path typed and Return",
+         ThroughTheDialog(Key(Qt::Key_Space), TypePathAndReturn(DatabaseFile)), "SELECTDB", "SelectDB_Edit",
+         "SELECTDB, a file"},
+        {"Escape and No", Key(Qt::Key_Escape), "SELECTDB", "SelectDB_Edit"},
+        {"Shift+Tab", Key(Qt::Key_Backtab, Qt::ShiftModifier), "SELECTDB", "Cancel_Button"},
+        {"Shift+Tab", Key(Qt::Key_Backtab, Qt::ShiftModifier), "SELECTDB", "Next_Button"},
+        {"Space: Next pressed, then disabled", Key(Qt::Key_Space), "UPDATE", "UpdateLog_Memo"},
+        {"the run asks and ends", [&] { WaitForRun(*Window); }, "UPDATE", "UpdateLog_Memo", "UPDATE"},
+        {"Return", Key(Qt::Key_Return), "UPDATE", "UpdateLog_Memo"},
+    };
+    for (const TStep& Step : Steps) {
+      const QByteArray Where = QByteArray("after: ") + Step.Action;
+      Step.Do();
+      QVERIFY2(!QTest::currentTestFailed(), Where.constData());
+      QVERIFY2(PageName(*Window) == QLatin1String(Step.Page), Where.constData());
+      QTRY_VERIFY2(FocusName() == QLatin1String(Step.Focus), (Where + ", focus on " + FocusName().toUtf8()).constData());
+      if (Step.TabOrder == nullptr) {
+        continue;
+      }
+      const QStringList& Order = TabOrders.at(QString::fromLatin1(Step.TabOrder));
+      QStringList Forward;
+      QStringList Backward;
+      for (qsizetype Turn = 0; Turn < Order.size(); ++Turn) {
+        PressKey(Qt::Key_Tab);
+        Forward << FocusName();
+      }
+      for (qsizetype Turn = 0; Turn < Order.size(); ++Turn) {
+        PressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        Backward.prepend(FocusName());
+      }
+      QStringList RoundFromTheFirst = Order.mid(1);
+      RoundFromTheFirst << Order.first();
+      QVERIFY2(Forward == RoundFromTheFirst, qPrintable(Where + ", Tab: " + Forward.join(u' ')));
+      QVERIFY2(Backward == Order, qPrintable(Where + ", Shift+Tab: " + Backward.join(u' ')));
+    }
+    QCOMPARE(Boxes.Seen(), QStringList({QStringLiteral("Выйти из программы обновления? [Yes]"),
+                                        QStringLiteral("Удалить резервную копию базы данных? [Yes]")}));
+    QVERIFY(Window->isVisible());
+  }
+
+  // The button that Enter presses in each box of the wizard's, as the box shows it: Yes, but No
+  // where Yes deletes the only copy of the database from before an interrupted update.
+  void EachBoxDefaultsToItsSafeAnswer() {
+    const testsupport::TTempFolder Interrupted;
+    const std::string Backup = "kvorn_20261211_93015.tmp";
+    testsupport::WriteFileBytes(Interrupted.File("client.fdb"), "half updated");
+    testsupport::WriteFileBytes(Interrupted.File(Backup), "old contents");
+    testsupport::WriteFileBytes(RunRecordFile(Interrupted.File("client.fdb")), FormatRunRecord(Backup));
+    const QString BackupFile = QString::fromStdString(Interrupted.File(Backup));
+    const testsupport::TTempFolder Folder;
+    const QString DatabaseFile = QString::fromStdString(testsupport::MakeDemoDatabase(Folder));
+    auto Window = CreateWindow();
+    auto* Ellipsis = Find<QToolButton>(*Window, "SelectDB_EllipsisButton");
+    TBoxWatcher Boxes({{QStringLiteral("Удалить резервную копию базы данных?"), QMessageBox::Yes}});
+    Window->show();
+    QVERIFY(QTest::qWaitForWindowActive(Window.get()));
+    PressKey(Qt::Key_Return);
+    for (const QString& File : {QString::fromStdString(Interrupted.File("client.fdb")), DatabaseFile}) {
+      TUserScript User({{FileDialogWithTheKeyboard, TypePathAndReturn(File)}});
+      QTest::mouseClick(Ellipsis, Qt::LeftButton);
+      QCOMPARE(User.Done(), std::size_t{1});
+      if (File != DatabaseFile) {
+        PressKey(Qt::Key_Escape);
+      }
+    }
+    PressKey(Qt::Key_Return);
+    WaitForRun(*Window);
+    const QStringList Expected = {
+        QStringLiteral("Предыдущее обновление этой базы данных было прервано. Резервная копия базы данных сохранена "
+                       "в файле %1. Восстановить базу данных из резервной копии? [Yes]").arg(BackupFile),
+        QStringLiteral("Удалить резервную копию базы данных %1? Вернуть базу данных к состоянию до прерванного "
+                       "обновления будет невозможно. [No]").arg(BackupFile),
+        QStringLiteral("Резервная копия базы данных сохранена в файле %1. Пока база данных не восстановлена из неё "
+                       "или она не удалена, обновить эту базу данных нельзя. [Ok]").arg(BackupFile),
+        QStringLiteral("Выйти из программы обновления? [Yes]"),
+        QStringLiteral("Удалить резервную копию базы данных? [Yes]"),
+    };
+    QCOMPARE(Boxes.Seen(), Expected);
   }
 
   // The window's loop turns all through a run whose first copy slice takes over a second and
@@ -674,6 +949,41 @@ private slots:
     QVERIFY2(Seen.Text.endsWith(QStringLiteral(".\r\nInterBase library libnothere.so.9 not found in the path. "
                                                "Please install InterBase to use this functionality.\r\n")),
              qPrintable(Seen.Text));
+  }
+
+  // Whether the window has somewhere to show, told before the toolkit would abort for want of it.
+  void ShowsOnlyWhereThereIsADisplay_data() {
+    QTest::addColumn<QString>("XDisplay");  // DISPLAY
+    QTest::addColumn<QString>("WaylandDisplay");
+    QTest::addColumn<QString>("Platform");
+    QTest::addColumn<QStringList>("Arguments");
+    QTest::addColumn<bool>("Shows");
+    QTest::newRow("nothing") << "" << "" << "" << QStringList() << false;
+    QTest::newRow("X") << ":0" << "" << "" << QStringList() << true;
+    QTest::newRow("Wayland") << "" << "wayland-0" << "" << QStringList() << true;
+    QTest::newRow("offscreen") << "" << "" << "offscreen" << QStringList() << true;
+    QTest::newRow("xcb asked for") << "" << "" << "xcb" << QStringList() << false;
+    QTest::newRow("Wayland, else xcb") << "" << "" << "wayland;xcb" << QStringList() << false;
+    QTest::newRow("xcb, else offscreen") << "" << "" << "xcb;offscreen:size=800x600" << QStringList() << true;
+    QTest::newRow("-platform offscreen") << "" << "" << "" << QStringList{"-debug", "-platform", "offscreen"} << true;
+    QTest::newRow("--platform offscreen") << "" << "" << "" << QStringList{"-debug", "--platform", "offscreen"} << true;
+    QTest::newRow("-platform wins") << "" << "" << "offscreen" << QStringList{"-platform", "xcb"} << false;
+    QTest::newRow("-platform without a name") << "" << "" << "offscreen" << QStringList{"-platform"} << true;
+    QTest::newRow("-platformx, no option") << "" << "" << "" << QStringList{"-platformx", "offscreen"} << false;
+    QTest::newRow("-display") << "" << "" << "" << QStringList{"-display", ":1"} << true;
+  }
+
+  void ShowsOnlyWhereThereIsADisplay() {
+    QFETCH(QString, XDisplay);
+    QFETCH(QString, WaylandDisplay);
+    QFETCH(QString, Platform);
+    QFETCH(QStringList, Arguments);
+    QFETCH(bool, Shows);
+    std::vector<std::string> Line;
+    for (const QString& Argument : Arguments) {
+      Line.push_back(Argument.toStdString());
+    }
+    QCOMPARE(HasDisplay({XDisplay.toStdString(), WaylandDisplay.toStdString(), Platform.toStdString()}, Line), Shows);
   }
 
   void UnusablePackageEndsWithStatusZero() {

@@ -84,8 +84,8 @@ public:
   [[nodiscard]] TLocaleTimeSettings ReadLocaleTimeSettings() const override;
 
 private:
-  // The window procedure and the message loop's helpers, in the implementation file: they
-  // speak in Windows' own types.
+  // The window procedure and the message loop's helpers, in the window's source files
+  // (ufrmMainWindowParts.h): they speak in Windows' own types.
   friend class TWindowMessages;
 
   void CreateControls();

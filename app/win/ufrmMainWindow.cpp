@@ -154,10 +154,7 @@ LRESULT TWindowMessages::HandleMessage(TfrmMainWindow& AWindow, HWND AHandle, UI
           AWindow.FSavedFocus = Focus;
         }
       } else {
-        if (AWindow.FSavedFocus != nullptr && IsChild(AHandle, AWindow.FSavedFocus)) {
-          SetFocus(AWindow.FSavedFocus);
-        }
-        AWindow.KeepFocusInside();
+        AWindow.RestoreFocus();
       }
       return 0;
     case WM_SETFOCUS:
@@ -310,7 +307,7 @@ void TfrmMainWindow::SetActivePage(int APageIndex) {
   for (std::size_t Index = 0; Index < FPages.size(); ++Index) {
     ShowWindow(FPages[Index], static_cast<int>(Index) == APageIndex ? SW_SHOWNA : SW_HIDE);
   }
-  KeepFocusInside();  // a control on the page that went away may have had it
+  MoveFocusTo(PageFocusControl());
 }
 
 int TfrmMainWindow::ActivePage() const { return FActivePage; }

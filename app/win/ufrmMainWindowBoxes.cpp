@@ -31,7 +31,9 @@ private:
 // A question answered by Yes or No only, as Windows' own MB_YESNO box is: Escape and the close
 // box (IDCANCEL, which the dialog manager sends for both) do nothing, and the close box is
 // greyed. Wine's box takes IDCANCEL as an answer whatever its buttons, which the wizard would
-// read as No; kept from it here, and a no-op where the system already ignores it.
+// read as No; kept from it here, and a no-op where the system already ignores it. The box also
+// names as its default (DM_GETDEFID, which Enter falls back on) the button it marks as such:
+// Wine's names OK, a button it does not have.
 class TYesNoBoxGuard {
 public:
   // Watches the boxes that the calling thread creates while the object lives.
@@ -57,6 +59,10 @@ private:
            GetDlgItem(ABox, IDCANCEL) == nullptr && GetDlgItem(ABox, IDOK) == nullptr;
   }
 
+  static bool IsDefaultButton(HWND AButton) {
+    return (static_cast<DWORD>(GetWindowLongW(AButton, GWL_STYLE)) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+  }
+
   static LRESULT CALLBACK CbtProcedure(int ACode, WPARAM AWParam, LPARAM ALParam) {
     if (ACode == HCBT_CREATEWND && IsDialog(reinterpret_cast<HWND>(AWParam))) {
       SetWindowSubclass(reinterpret_cast<HWND>(AWParam), &BoxProcedure, SubclassId, 0);
@@ -71,6 +77,7 @@ private:
         const LRESULT Result = DefSubclassProc(ABox, AMessage, AWParam, ALParam);
         if (HasOnlyYesAndNo(ABox)) {
           EnableMenuItem(GetSystemMenu(ABox, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+          SendMessageW(ABox, DM_SETDEFID, IsDefaultButton(GetDlgItem(ABox, IDNO)) ? IDNO : IDYES, 0);
         } else {
           RemoveWindowSubclass(ABox, &BoxProcedure, SubclassId);  // a box with OK or Cancel answers Escape
         }
@@ -115,6 +122,11 @@ std::optional<std::string> TfrmMainWindow::RunOpenDialog() {
   Dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_NOCHANGEDIR;
   if (!GetOpenFileNameW(&Dialog)) {
     return std::nullopt;
+  }
+  // The chosen path is the field filled: Enter there presses Next, where on "…" it would open
+  // the dialog once more.
+  if (FActivePage == SelectDBPage) {
+    MoveFocusTo(SelectDB_Edit);
   }
   FileName.resize(std::wcslen(FileName.c_str()));
   return NarrowToUtf8(FileName);

@@ -1,4 +1,6 @@
-// The keyboard of the window: what Enter and Escape press, and where the focus stands.
+// The keyboard of the window: what Enter and Escape press, and where the focus stands: on the
+// control a person starts from on each page, after the file dialog in the path it filled, and
+// never on a control that cannot take it.
 
 #include "app/win/ufrmMainWindowParts.h"
 
@@ -43,17 +45,57 @@ void TWindowMessages::PressForEnter(TfrmMainWindow& AWindow, HWND AFocus) {
   }
 }
 
+bool TfrmMainWindow::CanHoldFocus(HWND__* AControl) const {
+  return AControl != nullptr && Handle() != nullptr && IsChild(Handle(), AControl) && IsWindowVisible(AControl) &&
+         IsWindowEnabled(AControl);
+}
+
+HWND__* TfrmMainWindow::PageFocusControl() const {
+  switch (FActivePage) {
+    case InfoPage:
+      return Next_Button;
+    case SelectDBPage:
+      return SelectDB_Edit;
+    case UpdatePage:
+      return UpdateLog_Memo;
+    default:
+      return nullptr;
+  }
+}
+
+void TfrmMainWindow::MoveFocusTo(HWND__* AControl) {
+  if (AControl == nullptr) {
+    return;
+  }
+  // SetFocus would activate an inactive window, in front of the box or dialog that made it so.
+  FSavedFocus = AControl;
+  if (Handle() != nullptr && GetActiveWindow() == Handle() && CanHoldFocus(AControl)) {
+    SetFocus(AControl);
+  }
+  KeepFocusInside();
+}
+
+void TfrmMainWindow::RestoreFocus() {
+  if (CanHoldFocus(FSavedFocus)) {
+    SetFocus(FSavedFocus);
+  }
+  KeepFocusInside();
+}
+
 void TfrmMainWindow::KeepFocusInside() {
   const HWND Window = Handle();
   if (Window == nullptr || GetActiveWindow() != Window) {
     return;
   }
   const HWND Focus = GetFocus();
-  if (Focus != nullptr && IsChild(Window, Focus) && IsWindowVisible(Focus) && IsWindowEnabled(Focus)) {
+  if (CanHoldFocus(Focus)) {
     return;
   }
-  // The next control after the lost one, or the first of the window.
-  HWND Next = GetNextDlgTabItem(Window, Focus != nullptr && IsChild(Window, Focus) ? Focus : nullptr, FALSE);
+  // The page's own control, else the next control after the lost one, or the first of the window.
+  HWND Next = PageFocusControl();
+  if (!CanHoldFocus(Next)) {
+    Next = GetNextDlgTabItem(Window, Focus != nullptr && IsChild(Window, Focus) ? Focus : nullptr, FALSE);
+  }
   if (Next != nullptr) {
     SetFocus(Next);
   }

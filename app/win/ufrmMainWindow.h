@@ -84,8 +84,8 @@ public:
   [[nodiscard]] TLocaleTimeSettings ReadLocaleTimeSettings() const override;
 
 private:
-  // The window procedure and the message loop's helpers, in the implementation file: they
-  // speak in Windows' own types.
+  // The window procedure and the message loop's helpers, in the window's source files
+  // (ufrmMainWindowParts.h): they speak in Windows' own types.
   friend class TWindowMessages;
 
   void CreateControls();
@@ -102,8 +102,19 @@ private:
   void LayOutControls();
   // Gives a label the height (word-wrapped ones) or the size (the others) its text needs.
   void FitLabel(HWND__* ALabel, bool AWrapped);
-  // Keeps the keyboard usable: the focus on a visible, enabled control of the window.
+  // Keeps the keyboard usable: the focus on a visible, enabled control of the window, the
+  // page's own control when the one that had it can no longer hold it.
   void KeepFocusInside();
+  // The control a person starts from on the page shown: Next on the first page, the path box on
+  // the selection page, the log on the update page (where Enter starts nothing).
+  [[nodiscard]] HWND__* PageFocusControl() const;
+  // Puts the focus on AControl, now if the window is the active one, else when it is activated
+  // again (a box or dialog of the wizard's in front of it).
+  void MoveFocusTo(HWND__* AControl);
+  // The window activated again: the focus back where it was, or where it was sent meanwhile.
+  void RestoreFocus();
+  // A visible, enabled control of the window.
+  [[nodiscard]] bool CanHoldFocus(HWND__* AControl) const;
   // On the window's thread, one queued task per wake, so that the system's messages (input,
   // paint, other threads' sent ones) get their turn between tasks; a modal loop that a task
   // opens goes on with the tasks after it.
@@ -159,7 +170,9 @@ private:
   HWND__* DebugMode_Label = nullptr;
 
   int FActivePage = 0;
-  HWND__* FSavedFocus = nullptr;  // the control that had the focus when the window went inactive
+  // The control that had the focus when the window went inactive, or that is to have it once
+  // the window is active again.
+  HWND__* FSavedFocus = nullptr;
   bool FTerminated = false;
   bool FRunning = false;  // the message loop of Run() is turning
   int FOpenBoxes = 0;     // boxes of the wizard's on the screen

@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/RunRecord.h"
 #include "app/tests/MemoryResources.h"
 #include "app/tests/TestScripts.h"
 #include "app/win/ufrmMainWindow.h"
@@ -167,6 +168,8 @@ struct TSeenBox {
   HWND Owner = nullptr;
   bool WindowEnabled = false;  // the wizard's window, while the box was on the screen
   int DefaultButton = 0;  // the push button that Enter presses
+  int DefId = 0;          // the default button the box itself names (DM_GETDEFID)
+  int FocusedButton = 0;  // the button that had the focus as the box showed
 };
 
 // Plays the user's part on a thread of its own while the test's thread turns a modal loop: a
@@ -202,6 +205,13 @@ public:
         Seen.DefaultButton = Button;
       }
     }
+    DWORD_PTR DefId = 0;
+    if (SendMessageTimeoutW(Box, DM_GETDEFID, 0, 0, SMTO_BLOCK, 5000, &DefId) != 0 && HIWORD(DefId) == DC_HASDEFID) {
+      Seen.DefId = LOWORD(DefId);
+    }
+    if (const HWND Focused = Focus(); Focused != nullptr && GetParent(Focused) == Box) {
+      Seen.FocusedButton = GetDlgCtrlID(Focused);
+    }
     PostMessageW(Box, WM_COMMAND, MAKEWPARAM(AButton, BN_CLICKED), 0);
     WaitUntil([&] { return IsWindow(Box) == FALSE; });  // not to be found again by the next step
     return Seen;
@@ -228,12 +238,82 @@ public:
     return Info.hwndFocus;
   }
 
+  // The file dialog or a box that the test's thread shows, if any.
+  [[nodiscard]] HWND ShownDialog() const { return FindThreadWindow(FThread, L"#32770"); }
+
 private:
   DWORD FThread;
   std::thread FWorker;
 };
 
 void Click(HWND AButton) { SendMessageW(AButton, BM_CLICK, 0, 0); }
+
+// Input as the keyboard and the mouse send it: to the window in front, and in it to the control
+// with the focus or under the pointer. The tests' windows are the only ones on their desktop.
+void SendUserInput(std::vector<INPUT> AInput) {
+  const UINT Sent = SendInput(static_cast<UINT>(AInput.size()), AInput.data(), sizeof(INPUT));
+  if (Sent != AInput.size()) {
+    ADD_FAILURE() << "the system took " << Sent << " of " << AInput.size() << " input events";
+  }
+}
+
+INPUT KeyEvent(WORD AKey, bool AUp) {
+  INPUT Event{};
+  Event.type = INPUT_KEYBOARD;
+  Event.ki.wVk = AKey;
+  Event.ki.wScan = static_cast<WORD>(MapVirtualKeyW(AKey, MAPVK_VK_TO_VSC));
+  Event.ki.dwFlags = AUp ? KEYEVENTF_KEYUP : 0;
+  return Event;
+}
+
+// A key pressed and let go, with Shift held down around it if AShift.
+void Press(WORD AKey, bool AShift = false) {
+  std::vector<INPUT> Events;
+  if (AShift) {
+    Events.push_back(KeyEvent(VK_SHIFT, false));
+  }
+  Events.push_back(KeyEvent(AKey, false));
+  Events.push_back(KeyEvent(AKey, true));
+  if (AShift) {
+    Events.push_back(KeyEvent(VK_SHIFT, true));
+  }
+  SendUserInput(std::move(Events));
+}
+
+// Text typed, each character a key of its own (as an input method sends characters beyond the
+// keyboard's layout).
+void Type(const std::string& AText) {
+  std::vector<INPUT> Events;
+  for (const wchar_t Char : WidenUtf8(AText)) {
+    for (const DWORD Up : {DWORD{0}, DWORD{KEYEVENTF_KEYUP}}) {
+      INPUT Event{};
+      Event.type = INPUT_KEYBOARD;
+      Event.ki.wScan = Char;
+      Event.ki.dwFlags = KEYEVENTF_UNICODE | Up;
+      Events.push_back(Event);
+    }
+  }
+  SendUserInput(std::move(Events));
+}
+
+// The pointer moved to the middle of AControl and the left button pressed and let go there.
+void ClickWithMouse(HWND AControl) {
+  RECT Rect{};
+  GetWindowRect(AControl, &Rect);
+  const auto Absolute = [](int APixel, int AMetric) {
+    return static_cast<LONG>(MulDiv(APixel, 65535, GetSystemMetrics(AMetric) - 1));
+  };
+  std::vector<INPUT> Events(3);
+  for (INPUT& Event : Events) {
+    Event.type = INPUT_MOUSE;
+  }
+  Events[0].mi.dx = Absolute((Rect.left + Rect.right) / 2, SM_CXSCREEN);
+  Events[0].mi.dy = Absolute((Rect.top + Rect.bottom) / 2, SM_CYSCREEN);
+  Events[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  Events[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  Events[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendUserInput(std::move(Events));
+}
 
 // The test's thread turns its message loop, as the window's own loop would, until ACondition
 // holds; false when it never does.
@@ -1308,6 +1388,316 @@ TEST(WizardWindow, EnterPressesTheFocusedButtonElseNext) {
   EXPECT_EQ(Status, 0);
   EXPECT_EQ(testsupport::QueryColumn(DatabaseFile, "SELECT V_STRING FROM SYS_VAR WHERE S_PARAM = 'DBID'", "V_STRING"),
             std::vector<std::string>{"changed"});
+}
+
+// Where the focus stands: the control of the window by its name, or a dialog (the file dialog, a
+// box) in front of the window.
+std::string FocusName(HWND AMain, HWND AFocus) {
+  if (AFocus == nullptr) {
+    return "nothing";
+  }
+  if (IsChild(AMain, AFocus) == FALSE) {
+    return ClassOf(GetAncestor(AFocus, GA_ROOT)) == "#32770" ? "a dialog" : "outside the window";
+  }
+  static const std::map<TControlId, std::string> Names = {
+      {TControlId::Next_Button, "Next_Button"},
+      {TControlId::Cancel_Button, "Cancel_Button"},
+      {TControlId::SelectDB_Edit, "SelectDB_Edit"},
+      {TControlId::SelectDB_EllipsisButton, "SelectDB_EllipsisButton"},
+      {TControlId::UpdateLog_Memo, "UpdateLog_Memo"},
+  };
+  const auto Found = Names.find(static_cast<TControlId>(GetDlgCtrlID(AFocus)));
+  return Found != Names.end() ? Found->second : "control " + std::to_string(GetDlgCtrlID(AFocus));
+}
+
+// Where the focus comes to stand: AExpected as soon as it gets there, else wherever it is once
+// the user stops waiting.
+std::string FocusAfter(const TUser& AUser, HWND AMain, const std::string& AExpected) {
+  std::string Name;
+  WaitUntil([&] { return (Name = FocusName(AMain, AUser.Focus())) == AExpected; });
+  return Name;
+}
+
+// The path typed into the file dialog's name box, where the dialog starts, and Return pressed.
+void TypeIntoFileDialog(const TUser& AUser, const std::string& APath) {
+  const HWND Dialog = AUser.WaitForWindow(L"#32770");
+  const bool InNameBox = Dialog != nullptr && WaitUntil([&] {
+    const HWND Focus = AUser.Focus();
+    return Focus != nullptr && IsChild(Dialog, Focus) && ClassOf(Focus) == "Edit";
+  });
+  if (!InNameBox) {
+    ADD_FAILURE() << "no file dialog with the focus in its name box";
+    return;
+  }
+  Type(APath);
+  Press(VK_RETURN);
+  WaitUntil([&] { return IsWindow(Dialog) == FALSE; });
+}
+
+// What a person does in the wizard, one step at a time.
+struct TPerson {
+  const TUser& User;
+  HWND Main;
+  std::string DatabaseFile;
+};
+using TAction = std::function<void(const TPerson&)>;
+
+void PressReturn(const TPerson& /*APerson*/) { Press(VK_RETURN); }
+void PressTab(const TPerson& /*APerson*/) { Press(VK_TAB); }
+void PressSpace(const TPerson& /*APerson*/) { Press(VK_SPACE); }
+void ClickEllipsis(const TPerson& APerson) {
+  ClickWithMouse(ControlOf(APerson.Main, TControlId::SelectDB_EllipsisButton));
+}
+void TypeThePath(const TPerson& APerson) { TypeIntoFileDialog(APerson.User, APerson.DatabaseFile); }
+
+bool IsBackupName(const std::string& AName) { return AName.starts_with("kvorn_") && AName.ends_with(".tmp"); }
+
+const std::string SBackupCreated = "Резервная копия базы данных успешно создана";
+
+// The update as a person starts it, with the mouse and the keyboard or with the keyboard alone:
+// Return on the first page, the file chosen through "…", Return. Each step leaves the focus where
+// the next one needs it, and the last Return starts the update rather than the file dialog
+// again. The run's second block goes on for minutes, so that its backup is there to see; the
+// user then leaves with Escape.
+TEST(WizardWindow, ChoosingTheFileAndPressingReturnStartsTheUpdate) {
+  struct TStep {
+    const char* Action;
+    TAction Do;
+    const char* Focus;  // where the step leaves the focus
+  };
+  const std::vector<std::pair<const char*, std::vector<TStep>>> Flows = {
+      {"mouse and keyboard",
+       {{"the window shows", nullptr, "Next_Button"},
+        {"Return", PressReturn, "SelectDB_Edit"},
+        {"mouse click on …", ClickEllipsis, "a dialog"},
+        {"the path typed, Return", TypeThePath, "SelectDB_Edit"},
+        {"Return", PressReturn, "UpdateLog_Memo"}}},
+      {"keyboard alone",
+       {{"the window shows", nullptr, "Next_Button"},
+        {"Return", PressReturn, "SelectDB_Edit"},
+        {"Tab", PressTab, "SelectDB_EllipsisButton"},
+        {"Space", PressSpace, "a dialog"},
+        {"the path typed, Return", TypeThePath, "SelectDB_Edit"},
+        {"Return", PressReturn, "UpdateLog_Memo"}}},
+  };
+  const testing::TMemoryResources Package(EmbeddedDescriptor(), SChangeBlock + "--block--\r\n" + LongStatementBlock());
+  for (const auto& [Flow, Steps] : Flows) {
+    const testsupport::TTempFolder Folder;
+    const std::string DatabaseFile = testsupport::MakeDemoDatabase(Folder, "client.fdb");
+    TfrmMainWindow Window(TWizardEnvironment{Package, testsupport::ClientLibrary(), {}, ExecutablePath});
+    const HWND Main = Window.Handle();
+    const HWND Memo = ControlOf(Main, TControlId::UpdateLog_Memo);
+    std::vector<std::string> Focus;
+    bool BackupLogged = false;
+    bool BackupThere = false;
+    std::string DialogShown;
+    int Status = -1;
+    {
+      TUser User([&](TUser& AUser) {
+        if (AUser.WaitForWindow(L"frmMain") == nullptr) {
+          AUser.EndLoop();
+          return;
+        }
+        const TPerson Person{AUser, Main, DatabaseFile};
+        for (const TStep& Step : Steps) {
+          if (Step.Do) {
+            Step.Do(Person);
+          }
+          Focus.push_back(std::string(Step.Action) + ": " + FocusAfter(AUser, Main, Step.Focus));
+        }
+        WaitUntil([&] { return TextOf(Memo).find(SBackupCreated) != std::string::npos || AUser.ShownDialog(); },
+                  RunPatience);
+        BackupLogged = TextOf(Memo).find(SBackupCreated) != std::string::npos;
+        const std::vector<std::string> Files = FilesIn(Folder.Path());
+        BackupThere = std::any_of(Files.begin(), Files.end(), IsBackupName);
+        if (const HWND Dialog = AUser.ShownDialog(); Dialog != nullptr) {
+          DialogShown = TextOf(Dialog);
+          PostMessageW(Dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+          WaitUntil([&] { return IsWindow(Dialog) == FALSE; });
+        }
+        Press(VK_ESCAPE);
+        AUser.AnswerBox(IDYES, Main);
+        if (!WaitUntil([&] { return IsWindow(Main) == FALSE; }, RunPatience)) {
+          AUser.EndLoop();
+        }
+      });
+      Status = Window.Run();
+    }
+    std::vector<std::string> Expected;
+    for (const TStep& Step : Steps) {
+      Expected.push_back(std::string(Step.Action) + ": " + Step.Focus);
+    }
+    EXPECT_EQ(Focus, Expected) << Flow;
+    EXPECT_TRUE(BackupLogged) << Flow << ": the backup line in the log";
+    EXPECT_TRUE(BackupThere) << Flow << ": a backup beside the database";
+    EXPECT_EQ(DialogShown, "") << Flow << ": no dialog or box";
+    EXPECT_EQ(Status, 0) << Flow;
+  }
+}
+
+// Tab walks each page in the order a person reads it, from where entering the page puts the
+// focus, and Shift+Tab walks it back; a disabled Next is left out.
+TEST(WizardWindow, TabWalksEachPageInReadingOrder) {
+  struct TWalk {
+    const char* Page;
+    TAction Enter;  // from the page before
+    std::vector<std::string> Order;
+  };
+  const std::vector<TWalk> Walks = {
+      {"INFO", nullptr, {"Next_Button", "Cancel_Button"}},
+      {"SELECTDB, no file chosen", PressReturn, {"SelectDB_Edit", "SelectDB_EllipsisButton", "Cancel_Button"}},
+      {"SELECTDB, a file chosen",
+       [](const TPerson& APerson) {
+         Press(VK_TAB);
+         Press(VK_SPACE);
+         TypeThePath(APerson);
+       },
+       {"SelectDB_Edit", "SelectDB_EllipsisButton", "Next_Button", "Cancel_Button"}},
+      {"UPDATE, the run over",
+       [](const TPerson& APerson) {
+         Press(VK_RETURN);
+         APerson.User.AnswerBox(IDYES, APerson.Main, RunPatience);  // the backup deleted
+         WaitUntil([&] { return TextOf(ControlOf(APerson.Main, TControlId::Cancel_Button)) == "Закрыть"; });
+       },
+       {"UpdateLog_Memo", "Cancel_Button"}},
+  };
+  const testsupport::TTempFolder Folder;
+  const std::string DatabaseFile = testsupport::MakeDemoDatabase(Folder, "client.fdb");
+  const testing::TMemoryResources Package(EmbeddedDescriptor(), SChangeBlock);
+  TfrmMainWindow Window(TWizardEnvironment{Package, testsupport::ClientLibrary(), {}, ExecutablePath});
+  const HWND Main = Window.Handle();
+  std::vector<std::string> Seen;
+  {
+    TUser User([&](TUser& AUser) {
+      if (AUser.WaitForWindow(L"frmMain") == nullptr) {
+        AUser.EndLoop();
+        return;
+      }
+      const TPerson Person{AUser, Main, DatabaseFile};
+      for (const TWalk& Walk : Walks) {
+        if (Walk.Enter) {
+          Walk.Enter(Person);
+        }
+        const std::size_t Count = Walk.Order.size();
+        std::string Line = std::string(Walk.Page) + ": " + FocusAfter(AUser, Main, Walk.Order[0]);
+        for (std::size_t Step = 1; Step <= Count; ++Step) {
+          Press(VK_TAB);
+          Line += " > " + FocusAfter(AUser, Main, Walk.Order[Step % Count]);
+        }
+        for (std::size_t Step = 1; Step <= Count; ++Step) {
+          Press(VK_TAB, true);
+          Line += " < " + FocusAfter(AUser, Main, Walk.Order[(Count - Step) % Count]);
+        }
+        Seen.push_back(Line);
+      }
+      Press(VK_ESCAPE);  // the update is complete: no question
+      if (!WaitUntil([&] { return IsWindow(Main) == FALSE; })) {
+        AUser.EndLoop();
+      }
+    });
+    Window.Run();
+  }
+  std::vector<std::string> Expected;
+  for (const TWalk& Walk : Walks) {
+    const std::size_t Count = Walk.Order.size();
+    std::string Line = std::string(Walk.Page) + ": " + Walk.Order[0];
+    for (std::size_t Step = 1; Step <= Count; ++Step) {
+      Line += " > " + Walk.Order[Step % Count];
+    }
+    for (std::size_t Step = 1; Step <= Count; ++Step) {
+      Line += " < " + Walk.Order[(Count - Step) % Count];
+    }
+    Expected.push_back(Line);
+  }
+  EXPECT_EQ(Seen, Expected);
+}
+
+std::string ButtonName(int AButton) {
+  switch (AButton) {
+    case IDYES:
+      return "Да";
+    case IDNO:
+      return "Нет";
+    case IDOK:
+      return "OK";
+    default:
+      return std::to_string(AButton);
+  }
+}
+
+// Each box of the wizard's, as it shows: its default button (the one its style marks, the one
+// the box names, and the one with the focus, so that Enter presses it) is Да, but Нет where Да
+// deletes the only copy of the database from before an interrupted update.
+TEST(WizardWindow, EachBoxShowsItsDefaultButton) {
+  const testsupport::TTempFolder Folder;
+  const std::string DatabaseFile = testsupport::MakeDemoDatabase(Folder, "client.fdb");
+  // A database whose update was interrupted: its record, and the backup the record names.
+  const std::string Interrupted = NarrowToUtf8((Folder.Path() / L"interrupted.fdb").wstring());
+  testsupport::WriteFileBytes(Interrupted, "half updated");
+  testsupport::WriteFileBytes(RunRecordFile(Interrupted), FormatRunRecord("kvorn_20261211_93015.tmp"));
+  testsupport::WriteFileBytes(NarrowToUtf8((Folder.Path() / L"kvorn_20261211_93015.tmp").wstring()), "old contents");
+
+  struct TBox {
+    std::string TextStart;
+    int Answer;
+    int Default;
+  };
+  const std::vector<TBox> Boxes = {
+      {"Выйти из программы обновления?", IDNO, IDYES},
+      {"Предыдущее обновление этой базы данных было прервано.", IDNO, IDYES},
+      {"Удалить резервную копию базы данных ", IDNO, IDNO},
+      {"Резервная копия базы данных сохранена в файле ", IDOK, IDOK},
+      {"Удалить резервную копию базы данных?", IDYES, IDYES},
+  };
+  TfrmMainWindow Window(TWizardEnvironment{package::EmbeddedResources(), testsupport::ClientLibrary(), {},
+                                           ExecutablePath});
+  const HWND Main = Window.Handle();
+  std::vector<TSeenBox> Seen;
+  {
+    TUser User([&](TUser& AUser) {
+      const auto Answer = [&](std::chrono::steady_clock::duration APatience = Patience) {
+        Seen.push_back(AUser.AnswerBox(Boxes[Seen.size()].Answer, Main, APatience));
+      };
+      const auto Choose = [&](const std::string& AFile) {
+        ClickWithMouse(ControlOf(Main, TControlId::SelectDB_EllipsisButton));
+        TypeIntoFileDialog(AUser, AFile);
+      };
+      if (AUser.WaitForWindow(L"frmMain") == nullptr) {
+        AUser.EndLoop();
+        return;
+      }
+      ClickWithMouse(ControlOf(Main, TControlId::Cancel_Button));
+      Answer();
+      ClickWithMouse(ControlOf(Main, TControlId::Next_Button));
+      Choose(Interrupted);
+      Answer();  // not put back,
+      Answer();  // not deleted,
+      Answer();  // kept
+      Choose(DatabaseFile);
+      ClickWithMouse(ControlOf(Main, TControlId::Next_Button));
+      Answer(RunPatience);
+      WaitUntil([&] { return TextOf(ControlOf(Main, TControlId::Cancel_Button)) == "Закрыть"; });
+      ClickWithMouse(ControlOf(Main, TControlId::Cancel_Button));
+      if (!WaitUntil([&] { return IsWindow(Main) == FALSE; })) {
+        AUser.EndLoop();
+      }
+    });
+    Window.Run();
+  }
+  std::vector<std::string> Expected;
+  std::vector<std::string> Shown;
+  for (std::size_t Index = 0; Index < Boxes.size(); ++Index) {
+    const TBox& Box = Boxes[Index];
+    Expected.push_back(Box.TextStart + " " + ButtonName(Box.Default) + " " + ButtonName(Box.Default) + " " +
+                       ButtonName(Box.Default));
+    if (Index < Seen.size()) {
+      const TSeenBox& Got = Seen[Index];
+      Shown.push_back((Got.Text.starts_with(Box.TextStart) ? Box.TextStart : Got.Text) + " " +
+                      ButtonName(Got.DefaultButton) + " " + ButtonName(Got.DefId) + " " +
+                      ButtonName(Got.FocusedButton));
+    }
+  }
+  EXPECT_EQ(Shown, Expected);
 }
 
 TEST(WizardWindow, MissingClientLibraryEndsWithStatusOne) {

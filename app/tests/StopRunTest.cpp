@@ -44,6 +44,19 @@ protected:
     EXPECT_FALSE(CanClose) << "not before the run is over";
   }
 
+  // On the run's thread: the window's thread presses Cancel and says Yes, and the run goes on
+  // once it has.
+  void PressCancelFromTheRun() {
+    std::atomic<bool> Asked = false;
+    FScreen.RunOnWindowThread([&] {
+      PressCancel(TModalResult::Yes);
+      Asked = true;
+    });
+    while (!Asked) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
   // After a stop: the database as it was, alone in its folder, the log ending on the restore,
   // and the window closing.
   void ExpectGivenBack(const std::string& AFile, const std::string& ABefore) {
@@ -104,15 +117,7 @@ TEST_F(StopRun, BetweenTwoStatementsTheNextDoesNotStart) {
   int Statements = 0;
   FWizard->Script().OnStatementExecuted = [&](update::TIBScript&) {
     if (++Statements == 1) {
-      // On the run's thread: the window's thread answers the close question meanwhile.
-      std::atomic<bool> Asked = false;
-      FScreen.RunOnWindowThread([&] {
-        PressCancel(TModalResult::Yes);
-        Asked = true;
-      });
-      while (!Asked) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
+      PressCancelFromTheRun();
     }
   };
   FScreen.DialogAnswers = {File};
@@ -219,14 +224,7 @@ TEST_P(StoppedBlock, LeavesNoneOfItsWorkEvenWhenTheBackupCannotGoBack) {
       });
       return;
     }
-    std::atomic<bool> Asked = false;
-    FScreen.RunOnWindowThread([&] {
-      PressCancel(TModalResult::Yes);
-      Asked = true;
-    });
-    while (!Asked) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    PressCancelFromTheRun();
   };
   FScreen.DialogAnswers = {File};
   FWizard->Next_ButtonClick();

@@ -12,6 +12,7 @@
 #include "app/DatabaseFileCheck.h"
 #include "app/RunRecord.h"
 #include "app/ufrmMain.h"
+#include "db/IBErrors.h"
 #include "platform/Console.h"
 #include "platform/Exception.h"
 #include "platform/FileSystem.h"
@@ -195,6 +196,18 @@ std::string VersionText(const std::string& AProgramName, const package::TUpdateP
   return Text;
 }
 
+// Each candidate for the client library and why it was passed over, one a line, so that whoever
+// runs the update can see where the program looked.
+void WriteClientLibraryAttempts(const db::EIBClientLibraryNotFound& AMissing, const std::string& AProgramName,
+                                TUnattendedOutput& AOutput) {
+  for (const db::TClientLoadAttempt& Attempt : AMissing.Attempts()) {
+    AOutput.WriteMessage(Attempt.FFileName + ": " + db::ClientLoadFailureText(Attempt.FFailure));
+  }
+  if (const auto Advice = db::OtherBitnessAdvice(AMissing.Attempts(), AProgramName, static_cast<int>(8 * sizeof(void*)))) {
+    AOutput.WriteMessage(*Advice);
+  }
+}
+
 class TConsoleOutput final : public TUnattendedOutput {
 public:
   TConsoleOutput(platform::TConsole& AConsole, platform::TLineFile* ALog) : FConsole(AConsole), FLog(ALog) {}
@@ -210,6 +223,20 @@ private:
   platform::TConsole& FConsole;
   platform::TLineFile* FLog;
 };
+
+// Which client library the update would use, or where the program looked for one in vain.
+void WriteClientLibraryVersion(const std::vector<std::string>& ANames, const std::string& AProgramName,
+                               platform::TConsole& AConsole) {
+  try {
+    const auto Library = db::TIBClientLibrary::Load(ANames);
+    const std::string Version = Library->ClientVersionText();
+    AConsole.WriteOutput("Клиентская библиотека " + Library->FileName() + (Version.empty() ? "" : ": " + Version));
+  } catch (const db::EIBClientLibraryNotFound& Missing) {
+    AConsole.WriteOutput(std::string("Клиентская библиотека не найдена"));
+    TConsoleOutput Output(AConsole, nullptr);
+    WriteClientLibraryAttempts(Missing, AProgramName, Output);
+  }
+}
 
 // The log is appended to: never to the database, its run's record or a backup beside it.
 bool IsFileOfTheRun(const std::string& ALogFile, const std::string& ADatabase) {
@@ -274,8 +301,12 @@ TExitStatus RunUnattended(const TCommandLine& ACommandLine, const TUnattendedEnv
   try {
     Library = db::TIBClientLibrary::Load(AEnvironment.ClientLibraryNames);
   } catch (const platform::EError& Error) {
-    AOutput.WriteMessage(OneLine(ApplicationErrorText(Error.ClassName(), ProgramName(AEnvironment.ExecutablePath),
+    const std::string Program = ProgramName(AEnvironment.ExecutablePath);
+    AOutput.WriteMessage(OneLine(ApplicationErrorText(Error.ClassName(), Program,
                                                       reinterpret_cast<std::uintptr_t>(&RunUnattended), Error.what())));
+    if (const auto* Missing = dynamic_cast<const db::EIBClientLibraryNotFound*>(&Error)) {
+      WriteClientLibraryAttempts(*Missing, Program, AOutput);
+    }
     return TExitStatus::CannotStart;
   }
   const std::string Database = platform::AbsolutePath(ACommandLine.FDatabase);
@@ -309,6 +340,7 @@ int RunCommandLine(const TCommandLine& ACommandLine, const TUnattendedEnvironmen
       package::TUpdatePackage Package;
       const bool Usable = package::LoadUpdateInfo(AEnvironment.Resources, Package);
       Console.WriteOutput(Usable ? VersionText(Program, Package) : Program + " " + DBUPDATE_VERSION);
+      WriteClientLibraryVersion(AEnvironment.ClientLibraryNames, Program, Console);
       if (!Usable) {
         Console.WriteError(SUnusablePackage);
         return static_cast<int>(TExitStatus::CannotStart);

@@ -21,19 +21,35 @@ constexpr const char* TableNamesSQL =
     "RDB$SYSTEM_FLAG = 0 ORDER BY RDB$RELATION_NAME";
 constexpr int LowestDialect = 1;
 
-EIBClientError LibraryNotFound(const std::string& AFileName) {
-  return EIBClientError("InterBase library " + AFileName +
-                        " not found in the path. "
-                        "Please install InterBase to use this functionality");
+EIBClientLibraryNotFound LibraryNotFound(const std::string& AFileName, std::vector<TClientLoadAttempt> AAttempts) {
+  const std::size_t Slash = AFileName.find_last_of("\\/");
+  const std::string Name = Slash == std::string::npos ? AFileName : AFileName.substr(Slash + 1);
+  return EIBClientLibraryNotFound("InterBase library " + Name +
+                                      " not found in the path. "
+                                      "Please install InterBase to use this functionality",
+                                  std::move(AAttempts));
 }
 
-// The library's entry points, or none when the library or one of them is missing.
-std::unique_ptr<TIBClientLibrary::TApi> LoadEntryPoints(const std::string& AFileName) {
+TClientLoadFailure FailureOf(platform::TDynamicLibrary::TLoadFailure AFailure) {
+  switch (AFailure) {
+    case platform::TDynamicLibrary::TLoadFailure::OtherBitness:
+      return TClientLoadFailure::OtherBitness;
+    case platform::TDynamicLibrary::TLoadFailure::DependencyMissing:
+      return TClientLoadFailure::DependencyMissing;
+    default:
+      return TClientLoadFailure::NotFound;
+  }
+}
+
+// The library's entry points, or why there are none: the library or one of them is missing.
+std::unique_ptr<TIBClientLibrary::TApi> LoadEntryPoints(const std::string& AFileName, TClientLoadFailure& AFailure) {
   auto Api = std::make_unique<TIBClientLibrary::TApi>();
   Api->Library = platform::TDynamicLibrary::Load(AFileName);
   if (!Api->Library.IsLoaded()) {
+    AFailure = FailureOf(Api->Library.Failure());
     return nullptr;
   }
+  AFailure = TClientLoadFailure::EntryPointsMissing;
 #define DB_FB_RESOLVE_ENTRY(Name)                                                  \
   Api->Name = reinterpret_cast<decltype(Api->Name)>(Api->Library.FindSymbol(#Name)); \
   if (Api->Name == nullptr) {                                                      \
@@ -130,12 +146,29 @@ std::optional<int> FirebirdReleaseIn(std::string_view AVersionText) {
 // ---- TIBClientLibrary ----
 
 std::shared_ptr<const TIBClientLibrary> TIBClientLibrary::Load(const std::vector<std::string>& ANames) {
+  std::vector<TClientLoadAttempt> Attempts;
   for (const std::string& Name : ANames) {
-    if (auto Api = LoadEntryPoints(Name)) {
+    TClientLoadFailure Failure = TClientLoadFailure::NotFound;
+    if (auto Api = LoadEntryPoints(Name, Failure)) {
       return std::make_shared<const TIBClientLibrary>(std::move(Api));
     }
+    Attempts.push_back({Name, Failure});
   }
-  throw LibraryNotFound(ANames.empty() ? std::string() : ANames.back());
+  throw LibraryNotFound(ANames.empty() ? std::string() : ANames.back(), std::move(Attempts));
+}
+
+const std::string& TIBClientLibrary::FileName() const {
+  return FApi->Library.FileName();
+}
+
+std::string TIBClientLibrary::ClientVersionText() const {
+  if (FApi->isc_get_client_version == nullptr) {
+    return {};
+  }
+  std::array<ISC_SCHAR, 256> Text{};
+  FApi->isc_get_client_version(Text.data());
+  Text.back() = '\0';
+  return Text.data();
 }
 
 TIBClientLibrary::TIBClientLibrary(std::unique_ptr<TApi> AApi) : FApi(std::move(AApi)) {}

@@ -14,10 +14,11 @@
 
 namespace db {
 
-// Names under which the client library is looked for, in this order: on Windows the
-// engine's own client first, then the name older installations gave it.
+// Names under which the client library is looked for, in this order. On Windows the program
+// itself looks first in its own folder and last in the installed server's
+// (WindowsClientLibraryCandidates); these bare names are what is left without either.
 #ifdef _WIN32
-inline const std::vector<std::string> ClientLibraryNames{"fbclient.dll", "gds32.dll"};
+inline const std::vector<std::string> ClientLibraryNames{"gds32.dll", "fbclient.dll"};
 #else
 inline const std::vector<std::string> ClientLibraryNames{"libfbclient.so.2"};
 #endif
@@ -25,9 +26,9 @@ inline const std::vector<std::string> ClientLibraryNames{"libfbclient.so.2"};
 // The database client library, loaded once and shared by every component that uses it.
 class TIBClientLibrary {
 public:
-  // The first of ANames that loads with all its entry points. Throws EIBClientError
+  // The first of ANames that loads with all its entry points. Throws EIBClientLibraryNotFound
   // "InterBase library <name> not found in the path. Please install InterBase to use this
-  // functionality", naming the last of ANames, when none does.
+  // functionality", naming the last of ANames without its folder, when none does.
   [[nodiscard]] static std::shared_ptr<const TIBClientLibrary> Load(
       const std::vector<std::string>& ANames = ClientLibraryNames);
   [[nodiscard]] static std::shared_ptr<const TIBClientLibrary> Load(const std::string& AFileName) {
@@ -37,6 +38,11 @@ public:
   // The Firebird release of the library (3 for Firebird 3), and with it which on-disk structures
   // its embedded engine opens (see DatabaseHeader.h); none when the library does not say.
   [[nodiscard]] std::optional<int> ClientMajorVersion() const;
+  // The library's own text of its version ("WI-V3.0.10.33601 Firebird 3.0"); empty when the
+  // library does not say.
+  [[nodiscard]] std::string ClientVersionText() const;
+  // The name it was loaded under: a bare name or a full path.
+  [[nodiscard]] const std::string& FileName() const;
 
   struct TApi;  // the library's entry points; see FbApi.h
   [[nodiscard]] const TApi& Api() const { return *FApi; }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "db/ClientLibrarySearch.h"
 #include "platform/Exception.h"
 
 namespace db {
@@ -39,6 +42,18 @@ class EIBClientError : public EIBError {
 public:
   using EIBError::EIBError;
   [[nodiscard]] std::string ClassName() const override { return "EIBClientError"; }
+};
+
+// No candidate for the client library loaded; what each one did is kept for the messages that
+// help the user further. Shown under the class name of any other client error.
+class EIBClientLibraryNotFound : public EIBClientError {
+public:
+  EIBClientLibraryNotFound(const std::string& AMessage, std::vector<TClientLoadAttempt> AAttempts)
+      : EIBClientError(AMessage), FAttempts(std::move(AAttempts)) {}
+  [[nodiscard]] const std::vector<TClientLoadAttempt>& Attempts() const { return FAttempts; }
+
+private:
+  std::vector<TClientLoadAttempt> FAttempts;
 };
 
 // Texts of the checks made before anything is sent.

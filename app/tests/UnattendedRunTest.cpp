@@ -165,8 +165,10 @@ TEST_F(Unattended, AMissingDatabaseOrClientLibraryOrPackageChangesNothing) {
   FOutput = {};
   FClientLibraryNames = {"libno-such-client.so"};
   EXPECT_EQ(Run({"--database", FFolder.File("missing.fdb")}), TExitStatus::CannotStart);
-  ASSERT_EQ(FOutput.MessageLines.size(), 1U);
-  EXPECT_THAT(FOutput.MessageLines.front(), HasSubstr("libno-such-client.so"));
+  // The box's text on one line, then where the program looked and why that failed.
+  ASSERT_EQ(FOutput.MessageLines.size(), 2U);
+  EXPECT_THAT(FOutput.MessageLines.front(), HasSubstr("InterBase library libno-such-client.so not found"));
+  EXPECT_EQ(FOutput.MessageLines.back(), "libno-such-client.so: не найдена");
   EXPECT_TRUE(FOutput.LogLines.empty());
 }
 

@@ -8,7 +8,10 @@
 #include <utility>
 
 #include "app/ApplicationErrors.h"
+#include "db/ClientLibrarySearch.h"
+#include "db/IBErrors.h"
 #include "platform/Exception.h"
+#include "platform/win/FirebirdInstances.h"
 #include "platform/win/ProgramFile.h"
 
 namespace app {
@@ -37,9 +40,15 @@ int RunWizard(const TStartOptions& AOptions) {
     Library = db::TIBClientLibrary::Load(AOptions.ClientLibraryNames);
   } catch (const platform::EError& Error) {
     // Nothing of the wizard exists yet: the last-resort display of the run-time library.
-    const std::string Text =
-        ApplicationErrorText(Error.ClassName(), FileNameOf(AOptions.ExecutablePath),
-                             reinterpret_cast<std::uintptr_t>(&RunWizard), Error.what());
+    std::string Text = ApplicationErrorText(Error.ClassName(), FileNameOf(AOptions.ExecutablePath),
+                                            reinterpret_cast<std::uintptr_t>(&RunWizard), Error.what());
+    // A library of the other bitness is the one mistake the user can mend at once.
+    if (const auto* Missing = dynamic_cast<const db::EIBClientLibraryNotFound*>(&Error)) {
+      if (const auto Advice = db::OtherBitnessAdvice(Missing->Attempts(), FileNameOf(AOptions.ExecutablePath),
+                                                     static_cast<int>(8 * sizeof(void*)))) {
+        Text.append(*Advice).append("\r\n");
+      }
+    }
     MessageBoxW(nullptr, Widen(Text).c_str(), Widen(ApplicationErrorCaption).c_str(), MB_OK | MB_ICONERROR);
     return 1;
   }
@@ -47,8 +56,16 @@ int RunWizard(const TStartOptions& AOptions) {
       TWizardEnvironment{AOptions.Resources, std::move(Library), AOptions.Arguments, AOptions.ExecutablePath});
 }
 
+std::vector<std::string> ProgramClientLibraryNames(const std::string& AExecutablePath) {
+  const std::size_t Slash = AExecutablePath.find_last_of("\\/");
+  return db::WindowsClientLibraryCandidates(Slash == std::string::npos ? std::string() : AExecutablePath.substr(0, Slash),
+                                            platform::win::FirebirdInstanceFolders(), sizeof(void*) == 4);
+}
+
 int RunProgram(const package::TResourceSource& AResources) {
-  return RunWizard(TStartOptions{AResources, platform::win::CommandLineArguments(), platform::win::ExecutablePath()});
+  const std::string ExecutablePath = platform::win::ExecutablePath();
+  return RunWizard(TStartOptions{AResources, platform::win::CommandLineArguments(), ExecutablePath,
+                                 ProgramClientLibraryNames(ExecutablePath)});
 }
 
 }  // namespace app

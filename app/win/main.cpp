@@ -11,6 +11,7 @@ int main() {
   if (CommandLine.FKind == app::TCommandKind::Wizard) {
     return app::RunProgram(package::EmbeddedResources());
   }
-  return app::RunCommandLine(CommandLine, {package::EmbeddedResources(), platform::win::ExecutablePath(),
-                                           app::win::ReadUserTimeSettings});
+  const std::string ExecutablePath = platform::win::ExecutablePath();
+  return app::RunCommandLine(CommandLine, {package::EmbeddedResources(), ExecutablePath, app::win::ReadUserTimeSettings,
+                                           app::ProgramClientLibraryNames(ExecutablePath)});
 }

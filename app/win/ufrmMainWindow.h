@@ -199,6 +199,10 @@ struct TStartOptions {
 };
 int RunWizard(const TStartOptions& AOptions);
 
+// Where the program at AExecutablePath looks for the client library: its own folder, the search
+// path and the installed server's folder (db::WindowsClientLibraryCandidates).
+[[nodiscard]] std::vector<std::string> ProgramClientLibraryNames(const std::string& AExecutablePath);
+
 // The window over a loaded (or, in tests, absent) client library until the application ends;
 // the exit status.
 int RunWindow(TWizardEnvironment AEnvironment);

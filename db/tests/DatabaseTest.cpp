@@ -199,6 +199,32 @@ TEST(ClientLibraryTest, AMissingLibraryOrEntryPointIsAClientError) {
   }
 }
 
+// Every candidate that did not load is kept with its reason, for the messages that help the user
+// further; the message names the last without its folder.
+TEST(ClientLibraryTest, ACandidateThatFailsIsKeptWithItsReason) {
+#ifdef _WIN32
+  const std::string NoEntryPoints = "kernel32.dll";
+  const std::string Missing = "C:\\no-such-folder\\fbclient.dll";
+  const std::string MissingName = "fbclient.dll";
+#else
+  const std::string NoEntryPoints = "libc.so.6";
+  const std::string Missing = "/no-such-folder/libfbclient.so.2";
+  const std::string MissingName = "libfbclient.so.2";
+#endif
+  try {
+    (void)db::TIBClientLibrary::Load(std::vector<std::string>{"libno-such-client-9", NoEntryPoints, Missing});
+    ADD_FAILURE() << "loaded";
+  } catch (const db::EIBClientLibraryNotFound& Error) {
+    EXPECT_EQ(Error.ClassName(), "EIBClientError");
+    EXPECT_EQ(Error.Attempts(), (std::vector<db::TClientLoadAttempt>{
+                                    {"libno-such-client-9", db::TClientLoadFailure::NotFound},
+                                    {NoEntryPoints, db::TClientLoadFailure::EntryPointsMissing},
+                                    {Missing, db::TClientLoadFailure::NotFound}}));
+    EXPECT_TRUE(std::string(Error.what()).starts_with("InterBase library " + MissingName + " not found"))
+        << Error.what();
+  }
+}
+
 // The version text a stand-in for the library gives; the entry point cannot carry it.
 std::string& FakeVersionText() {
   static std::string Text;

@@ -1,6 +1,9 @@
 #include "platform/DynamicLibrary.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstring>
 
 namespace platform {
 
@@ -15,6 +18,16 @@ TDynamicLibrary TDynamicLibrary::Load(const std::string& AFileName) {
   Library.FFileName = AFileName;
   if (void* Handle = dlopen(AFileName.c_str(), RTLD_NOW | RTLD_LOCAL)) {
     Library.FHandle = std::shared_ptr<void>(Handle, TCloser{});
+  } else {
+    // dlerror's text is the only place the loader says why.
+    const char* Error = dlerror();
+    if (Error != nullptr && std::strstr(Error, "wrong ELF class") != nullptr) {
+      Library.FFailure = TLoadFailure::OtherBitness;
+    } else if (AFileName.find('/') != std::string::npos && access(AFileName.c_str(), F_OK) == 0) {
+      Library.FFailure = TLoadFailure::DependencyMissing;
+    } else {
+      Library.FFailure = TLoadFailure::NotFound;
+    }
   }
   return Library;
 }

@@ -28,6 +28,7 @@
 #include "testsupport/FixtureDatabase.h"
 #include "testsupport/ForwardingFileOperations.h"
 #include "testsupport/PackagedUpdate.h"
+#include "testsupport/Process.h"
 #include "testsupport/TempFolder.h"
 
 #include "platform/win/WindowsApi.h"
@@ -1713,6 +1714,25 @@ TEST(WizardWindow, MissingClientLibraryEndsWithStatusOne) {
   EXPECT_TRUE(Seen.Text.starts_with("Exception EIBClientError in module dbupdate.exe at ")) << Seen.Text;
   EXPECT_TRUE(Seen.Text.ends_with(".\r\nInterBase library nothere32.dll not found in the path. "
                                   "Please install InterBase to use this functionality.\r\n"))
+      << Seen.Text;
+}
+
+// A client library for 32-bit programs beside the 64-bit one: the same box, and a line after its
+// text that names the library and the program to take.
+TEST(WizardWindow, AClientLibraryOfTheOtherBitnessIsNamedAfterTheBox) {
+  const std::string Library = testsupport::FileBesideTestProgram("client-forwarder/32/fbclient.dll");
+  TSeenBox Seen;
+  int Status = -1;
+  {
+    TUser User([&](TUser& AUser) { Seen = AUser.AnswerBox(IDOK); });
+    Status = RunWizard(TStartOptions{package::EmbeddedResources(), {}, ExecutablePath, {"nothere32.dll", Library}});
+  }
+  EXPECT_EQ(Status, 1);
+  EXPECT_TRUE(Seen.Text.ends_with(".\r\nInterBase library fbclient.dll not found in the path. "
+                                  "Please install InterBase to use this functionality.\r\nБиблиотека " +
+                                  Library +
+                                  " предназначена для 32-разрядных программ: используйте 32-разрядную программу "
+                                  "dbupdate.exe\r\n"))
       << Seen.Text;
 }
 

@@ -154,7 +154,8 @@ std::shared_ptr<const TIBClientLibrary> TIBClientLibrary::Load(const std::vector
     }
     Attempts.push_back({Name, Failure});
   }
-  throw LibraryNotFound(ANames.empty() ? std::string() : ANames.back(), std::move(Attempts));
+  // The name the user knows to look for: the first, the library the client application ships.
+  throw LibraryNotFound(ANames.empty() ? std::string() : ANames.front(), std::move(Attempts));
 }
 
 const std::string& TIBClientLibrary::FileName() const {

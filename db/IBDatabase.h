@@ -28,7 +28,7 @@ class TIBClientLibrary {
 public:
   // The first of ANames that loads with all its entry points. Throws EIBClientLibraryNotFound
   // "InterBase library <name> not found in the path. Please install InterBase to use this
-  // functionality", naming the last of ANames without its folder, when none does.
+  // functionality", naming the first of ANames without its folder, when none does.
   [[nodiscard]] static std::shared_ptr<const TIBClientLibrary> Load(
       const std::vector<std::string>& ANames = ClientLibraryNames);
   [[nodiscard]] static std::shared_ptr<const TIBClientLibrary> Load(const std::string& AFileName) {

@@ -205,11 +205,9 @@ TEST(ClientLibraryTest, ACandidateThatFailsIsKeptWithItsReason) {
 #ifdef _WIN32
   const std::string NoEntryPoints = "kernel32.dll";
   const std::string Missing = "C:\\no-such-folder\\fbclient.dll";
-  const std::string MissingName = "fbclient.dll";
 #else
   const std::string NoEntryPoints = "libc.so.6";
   const std::string Missing = "/no-such-folder/libfbclient.so.2";
-  const std::string MissingName = "libfbclient.so.2";
 #endif
   try {
     (void)db::TIBClientLibrary::Load(std::vector<std::string>{"libno-such-client-9", NoEntryPoints, Missing});
@@ -220,7 +218,7 @@ TEST(ClientLibraryTest, ACandidateThatFailsIsKeptWithItsReason) {
                                     {"libno-such-client-9", db::TClientLoadFailure::NotFound},
                                     {NoEntryPoints, db::TClientLoadFailure::EntryPointsMissing},
                                     {Missing, db::TClientLoadFailure::NotFound}}));
-    EXPECT_TRUE(std::string(Error.what()).starts_with("InterBase library " + MissingName + " not found"))
+    EXPECT_TRUE(std::string(Error.what()).starts_with("InterBase library libno-such-client-9 not found"))
         << Error.what();
   }
 }

@@ -209,7 +209,7 @@ TEST_F(ClientSearch, TheUnattendedRunListsEveryCandidateAndTheProgramToTake) {
   EXPECT_EQ(Result.Output, "");
   std::vector<std::string> Lines = LinesOf(Result.Errors);
   ASSERT_FALSE(Lines.empty()) << Result.Errors;
-  EXPECT_THAT(Lines.front(), HasSubstr("InterBase library fbclient.dll not found in the path. "
+  EXPECT_THAT(Lines.front(), HasSubstr("InterBase library gds32.dll not found in the path. "
                                        "Please install InterBase to use this functionality."));
   Lines.erase(Lines.begin());
   const std::string Own = Utf8Of(ProgramFolder()) + "\\";

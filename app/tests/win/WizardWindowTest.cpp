@@ -1728,7 +1728,7 @@ TEST(WizardWindow, AClientLibraryOfTheOtherBitnessIsNamedAfterTheBox) {
     Status = RunWizard(TStartOptions{package::EmbeddedResources(), {}, ExecutablePath, {"nothere32.dll", Library}});
   }
   EXPECT_EQ(Status, 1);
-  EXPECT_TRUE(Seen.Text.ends_with(".\r\nInterBase library fbclient.dll not found in the path. "
+  EXPECT_TRUE(Seen.Text.ends_with(".\r\nInterBase library nothere32.dll not found in the path. "
                                   "Please install InterBase to use this functionality.\r\nБиблиотека " +
                                   Library +
                                   " предназначена для 32-разрядных программ: используйте 32-разрядную программу "

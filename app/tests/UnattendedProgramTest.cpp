@@ -65,6 +65,19 @@ protected:
     return Ended(Program.Wait());
   }
 
+#ifdef _WIN32
+  // Runs ALines as a batch file in the programs' folder, through cmd.exe, to its end.
+  void RunBatchFile(const std::string& ALines) {
+    const std::string Batch = FOutputs.File("run.bat");
+    std::ofstream(Batch, std::ios::binary) << "@echo off\r\ncd /d \"" << testsupport::FileBesideTestProgram("../bin")
+                                           << "\"\r\n" << ALines << "\r\n";
+    const std::string Errors = FOutputs.File("shell-errors.txt");
+    testsupport::TStartedProgram Shell({"cmd.exe", "/c", Batch}, FOutputs.File("shell.txt"), Errors);
+    ASSERT_TRUE(Shell.Started());
+    ASSERT_NE(Shell.Wait(), -1) << ReadBytes(Errors);
+  }
+#endif
+
   TProgramRun Ended(int AStatus) const { return {AStatus, ReadBytes(OutputFile()), ReadBytes(ErrorFile())}; }
 
   std::string OutputFile() const { return FOutputs.File("output.txt"); }
@@ -170,15 +183,9 @@ TEST_P(ConsoleProgramInABatchFile, SetsErrorLevelAndWritesItsLinesToTheRedirecte
                                                        : Argument;
     Command += " \"" + Value + "\"";
   }
-  const std::string Batch = FOutputs.File("run.bat");
   const std::string Status = FOutputs.File("status.txt");
-  std::ofstream(Batch, std::ios::binary) << "@echo off\r\n"
-                                         << "cd /d \"" << testsupport::FileBesideTestProgram("../bin") << "\"\r\n"
-                                         << Command << " >\"" << OutputFile() << "\" 2>\"" << ErrorFile() << "\"\r\n"
-                                         << ">\"" << Status << "\" echo %ERRORLEVEL%\r\n";
-  testsupport::TStartedProgram Shell({"cmd.exe", "/c", Batch}, FOutputs.File("shell.txt"), FOutputs.File("shell-errors.txt"));
-  ASSERT_TRUE(Shell.Started());
-  ASSERT_NE(Shell.Wait(), -1) << ReadBytes(FOutputs.File("shell-errors.txt"));
+  RunBatchFile(Command + " >\"" + OutputFile() + "\" 2>\"" + ErrorFile() + "\"\r\n>\"" + Status +
+               "\" echo %ERRORLEVEL%");
 
   EXPECT_EQ(ReadBytes(Status), std::to_string(Case.Status) + "\r\n");
   const TProgramRun Result = Ended(Case.Status);
@@ -188,6 +195,12 @@ TEST_P(ConsoleProgramInABatchFile, SetsErrorLevelAndWritesItsLinesToTheRedirecte
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConsoleProgramInABatchFile, ::testing::ValuesIn(BatchCases),
                          [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+// Through a pipe the lines are the same UTF-8 bytes as in a file, not the console's wide text.
+TEST_F(UnattendedProgram, TheConsoleProgramsLinesPassThroughAPipe) {
+  RunBatchFile("dbupdate --version | more >\"" + OutputFile() + "\"");
+  EXPECT_THAT(ReadBytes(OutputFile()), ::testing::StartsWith("dbupdate.com " DBUPDATE_VERSION "\r\nПакет обновления"));
+}
 #endif
 
 std::vector<std::string> LinesOf(const std::string& AText) {

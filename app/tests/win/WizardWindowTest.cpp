@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,7 @@
 #include "testsupport/FixtureDatabase.h"
 #include "testsupport/ForwardingFileOperations.h"
 #include "testsupport/PackagedUpdate.h"
+#include "testsupport/Process.h"
 #include "testsupport/TempFolder.h"
 
 #include "platform/win/WindowsApi.h"
@@ -553,6 +555,65 @@ TEST(WizardWindow, TheProgramsCarryTheirIconAndVersionInformation) {
   TfrmMainWindow Window(Environment());
   EXPECT_NE(GetClassLongPtrW(Window.Handle(), GCLP_HICON), 0);
   EXPECT_NE(GetClassLongPtrW(Window.Handle(), GCLP_HICONSM), 0);
+}
+
+// A visible top-level window of a program whose file name ends in AProgram, of the class
+// AClass (a dialog box's "#32770") or, without one, of any other; waited for up to 60 s.
+HWND WaitForWindowOfProgram(const std::wstring& AProgram, const wchar_t* AClass) {
+  struct TSearch {
+    std::wstring Program;
+    const wchar_t* Class;
+    HWND Found = nullptr;
+  } Search{AProgram, AClass};
+  const auto Check = [](HWND AWindow, LPARAM AContext) -> BOOL {
+    auto& Wanted = *reinterpret_cast<TSearch*>(AContext);
+    DWORD ProcessId = 0;
+    GetWindowThreadProcessId(AWindow, &ProcessId);
+    const HANDLE Process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, ProcessId);
+    if (Process == nullptr) {
+      return TRUE;
+    }
+    std::wstring Image(MAX_PATH, L'\0');
+    DWORD Size = MAX_PATH;
+    Image.resize(QueryFullProcessImageNameW(Process, 0, Image.data(), &Size) ? Size : 0);
+    CloseHandle(Process);
+    wchar_t Class[64] = {};
+    GetClassNameW(AWindow, Class, 64);
+    const bool Dialog = std::wstring_view(Class) == L"#32770";
+    if (IsWindowVisible(AWindow) && Image.ends_with(Wanted.Program) &&
+        (Wanted.Class != nullptr ? std::wstring_view(Class) == Wanted.Class : !Dialog)) {
+      Wanted.Found = AWindow;
+      return FALSE;
+    }
+    return TRUE;
+  };
+  for (int Attempt = 0; Attempt < 600 && Search.Found == nullptr; ++Attempt) {
+    EnumWindows(Check, reinterpret_cast<LPARAM>(&Search));
+    if (Search.Found == nullptr) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  return Search.Found;
+}
+
+// The console program without options is the wizard's window, and whoever started it waits for
+// it: it runs while the window is up and ends, with status 0, when the window closes.
+TEST(WizardWindow, TheConsoleProgramWithoutOptionsIsTheWindowAndEndsWithIt) {
+  // The program finds the database client where the tests find theirs: beside them.
+  const char* Path = std::getenv("PATH");
+  _putenv_s("PATH", (testsupport::FileBesideTestProgram("") + ";" + (Path != nullptr ? Path : "")).c_str());
+  const testsupport::TTempFolder Outputs;
+  testsupport::TStartedProgram Program({testsupport::FileBesideTestProgram("../bin/dbupdate.com")},
+                                       Outputs.File("output.txt"), Outputs.File("errors.txt"));
+  ASSERT_TRUE(Program.Started());
+  const HWND Main = WaitForWindowOfProgram(L"\\dbupdate.com", nullptr);
+  ASSERT_NE(Main, nullptr) << testsupport::ReadFileBytes(Outputs.File("errors.txt"));
+  PostMessageW(Main, WM_CLOSE, 0, 0);
+  const HWND Question = WaitForWindowOfProgram(L"\\dbupdate.com", L"#32770");
+  ASSERT_NE(Question, nullptr);
+  EXPECT_EQ(TextOf(Question), "Выход");
+  PostMessageW(Question, WM_COMMAND, IDYES, 0);
+  EXPECT_EQ(Program.Wait(), 0);
 }
 
 void ExpectCentredOnTheWorkArea(HWND AMain) {

@@ -65,6 +65,19 @@ protected:
     return Ended(Program.Wait());
   }
 
+#ifdef _WIN32
+  // Runs ALines as a batch file in the programs' folder, through cmd.exe, to its end.
+  void RunBatchFile(const std::string& ALines) {
+    const std::string Batch = FOutputs.File("run.bat");
+    std::ofstream(Batch, std::ios::binary) << "@echo off\r\ncd /d \"" << testsupport::FileBesideTestProgram("../bin")
+                                           << "\"\r\n" << ALines << "\r\n";
+    const std::string Errors = FOutputs.File("shell-errors.txt");
+    testsupport::TStartedProgram Shell({"cmd.exe", "/c", Batch}, FOutputs.File("shell.txt"), Errors);
+    ASSERT_TRUE(Shell.Started());
+    ASSERT_NE(Shell.Wait(), -1) << ReadBytes(Errors);
+  }
+#endif
+
   TProgramRun Ended(int AStatus) const { return {AStatus, ReadBytes(OutputFile()), ReadBytes(ErrorFile())}; }
 
   std::string OutputFile() const { return FOutputs.File("output.txt"); }
@@ -131,6 +144,62 @@ TEST_F(UnattendedProgram, TheWizardWithoutADisplaySaysHowToUpdateWithoutOne) {
     EXPECT_EQ(Result.Errors, "dbupdate: окну мастера обновления нужен дисплей, а он не задан (нет ни DISPLAY, ни "
                              "WAYLAND_DISPLAY); обновить базу данных без окна: dbupdate --database ФАЙЛ\n");
   }
+}
+#endif
+
+#ifdef _WIN32
+// A batch file, as an installer or an administrator writes one, that types the bare name
+// "dbupdate" in the programs' folder: cmd.exe takes dbupdate.com ahead of dbupdate.exe, waits for
+// it, and finds its status in %ERRORLEVEL% and its lines in the files it was redirected to.
+struct TBatchCase {
+  const char* Name;
+  // "DATABASE" stands for a copy of the demo database, "MISSING" for a file its folder lacks.
+  std::vector<std::string> Arguments;
+  int Status;
+  std::string Output;
+  std::string Errors;
+};
+
+const TBatchCase BatchCases[] = {
+    {"Help", {"--help"}, 0, "Использование: dbupdate.com --database", ""},
+    {"Version", {"--version"}, 0, "dbupdate.com " DBUPDATE_VERSION "\r\nПакет обновления", ""},
+    {"UnknownOption", {"--database", "x.fdb", "--bogus"}, 2, "", "dbupdate.com: неизвестный параметр: --bogus\r\n"},
+    {"MissingDatabase", {"--database", "MISSING"}, 3, "Ошибка при доступе к файлу базы данных", ""},
+    {"Update", {"--database", "DATABASE", "--delete-backup"}, 0, messages::SBackupDeleted,
+     "Удалить резервную копию базы данных? Да\r\n"},
+};
+
+class ConsoleProgramInABatchFile : public UnattendedProgram, public ::testing::WithParamInterface<TBatchCase> {};
+
+TEST_P(ConsoleProgramInABatchFile, SetsErrorLevelAndWritesItsLinesToTheRedirectedFiles) {
+  const TBatchCase& Case = GetParam();
+  std::string Command = "dbupdate";
+  for (const std::string& Argument : Case.Arguments) {
+    if (Argument == "DATABASE" && !testsupport::EmbedsUpdate121()) {
+      GTEST_SKIP() << testsupport::SAboutUpdate121;
+    }
+    const std::string Value = Argument == "DATABASE" ? testsupport::MakeDemoDatabase(FFolder)
+                              : Argument == "MISSING"  ? FFolder.File("client.fdb")
+                                                       : Argument;
+    Command += " \"" + Value + "\"";
+  }
+  const std::string Status = FOutputs.File("status.txt");
+  RunBatchFile(Command + " >\"" + OutputFile() + "\" 2>\"" + ErrorFile() + "\"\r\n>\"" + Status +
+               "\" echo %ERRORLEVEL%");
+
+  EXPECT_EQ(ReadBytes(Status), std::to_string(Case.Status) + "\r\n");
+  const TProgramRun Result = Ended(Case.Status);
+  EXPECT_THAT(Result.Output, HasSubstr(Case.Output)) << Result.Errors;
+  EXPECT_THAT(Result.Errors, HasSubstr(Case.Errors));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConsoleProgramInABatchFile, ::testing::ValuesIn(BatchCases),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+// Through a pipe the lines are the same UTF-8 bytes as in a file, not the console's wide text.
+TEST_F(UnattendedProgram, TheConsoleProgramsLinesPassThroughAPipe) {
+  RunBatchFile("dbupdate --version | more >\"" + OutputFile() + "\"");
+  EXPECT_THAT(ReadBytes(OutputFile()), ::testing::StartsWith("dbupdate.com " DBUPDATE_VERSION "\r\nПакет обновления"));
 }
 #endif
 

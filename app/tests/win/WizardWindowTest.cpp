@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -470,68 +472,148 @@ package::TUpdatePackage EmbeddedPackage() {
   return Package;
 }
 
-// The program as Explorer, the taskbar and Properties show it: its icon at the sizes Windows
-// asks for, and its version information; and the manifest Windows runs it by. The window takes
-// the icon too.
-TEST(WizardWindow, TheProgramCarriesItsIconAndVersionInformation) {
-  std::wstring Program(MAX_PATH, L'\0');
-  Program.resize(GetModuleFileNameW(nullptr, Program.data(), MAX_PATH));
-  Program = Program.substr(0, Program.find_last_of(L"\\/") + 1) + L"..\\bin\\dbupdate.exe";
-  const HMODULE Module = LoadLibraryExW(Program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-  ASSERT_NE(Module, nullptr) << NarrowToUtf8(Program);
-  const HRSRC Group = FindResourceW(Module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
-  ASSERT_NE(Group, nullptr) << "the program's icon";
-  const auto* Directory = static_cast<const std::uint8_t*>(LockResource(LoadResource(Module, Group)));
-  const int Count = Directory[4] | (Directory[5] << 8);
-  std::vector<int> Sizes;
-  for (int Index = 0; Index < Count; ++Index) {
-    const int Width = Directory[6 + Index * 14];  // 0 stands for 256
-    Sizes.push_back(Width == 0 ? 256 : Width);
-  }
-  std::sort(Sizes.begin(), Sizes.end());
-  EXPECT_EQ(Sizes, (std::vector<int>{16, 24, 32, 48, 256}));
-  // The manifest: per-monitor DPI awareness (version 2, else 1; "true/pm" for Windows 8.1 and
-  // older) and long paths.
-  const HRSRC ManifestInfo = FindResourceW(Module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
-  ASSERT_NE(ManifestInfo, nullptr) << "the program's manifest";
-  const std::string Manifest(static_cast<const char*>(LockResource(LoadResource(Module, ManifestInfo))),
-                             SizeofResource(Module, ManifestInfo));
-  for (const char* Entry :
-       {"<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2, "
-        "PerMonitor</dpiAwareness>",
-        "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>",
-        "<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true</longPathAware>",
-        "<application xmlns=\"urn:schemas-microsoft-com:asm.v3\">", "<windowsSettings>",
-        "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""}) {
-    EXPECT_NE(Manifest.find(Entry), std::string::npos) << Entry;
-  }
-  FreeLibrary(Module);
-
-  const DWORD InfoSize = GetFileVersionInfoSizeW(Program.c_str(), nullptr);
-  ASSERT_GT(InfoSize, 0U) << "version information";
-  std::vector<std::uint8_t> Info(InfoSize);
-  ASSERT_TRUE(GetFileVersionInfoW(Program.c_str(), 0, InfoSize, Info.data()));
-  const auto Value = [&](const wchar_t* AName) {
-    wchar_t* Text = nullptr;
-    UINT Length = 0;
-    const std::wstring Path = std::wstring(L"\\StringFileInfo\\041904B0\\") + AName;
-    if (!VerQueryValueW(Info.data(), Path.c_str(), reinterpret_cast<void**>(&Text), &Length) || Text == nullptr) {
-      return std::string("(none)");
-    }
-    return NarrowToUtf8(Text);
+// The programs as Explorer, the taskbar and Properties show them, the window program and the
+// console one beside it alike: the icon at the sizes Windows asks for, the version information,
+// the manifest Windows runs them by, and the subsystem that decides whether a command line waits.
+// The window takes the icon too.
+TEST(WizardWindow, TheProgramsCarryTheirIconAndVersionInformation) {
+  struct TProgramFile {
+    const wchar_t* Name;
+    WORD Subsystem;
   };
-  EXPECT_EQ(Value(L"FileDescription"), "Мастер обновления базы данных");
-  EXPECT_EQ(Value(L"ProductName"), "Мастер обновления базы данных");
-  EXPECT_EQ(Value(L"OriginalFilename"), "dbupdate.exe");
-  EXPECT_EQ(Value(L"FileVersion"), DBUPDATE_VERSION);
-  EXPECT_EQ(Value(L"ProductVersion"), DBUPDATE_VERSION);
-  EXPECT_EQ(Value(L"CompanyName"), DBUPDATE_COPYRIGHT_HOLDER);
-  EXPECT_NE(Value(L"LegalCopyright").find(DBUPDATE_COPYRIGHT_HOLDER), std::string::npos);
+  for (const TProgramFile& File : {TProgramFile{L"dbupdate.exe", IMAGE_SUBSYSTEM_WINDOWS_GUI},
+                                   TProgramFile{L"dbupdate.com", IMAGE_SUBSYSTEM_WINDOWS_CUI}}) {
+    SCOPED_TRACE(NarrowToUtf8(File.Name));
+    std::wstring Program(MAX_PATH, L'\0');
+    Program.resize(GetModuleFileNameW(nullptr, Program.data(), MAX_PATH));
+    Program = Program.substr(0, Program.find_last_of(L"\\/") + 1) + L"..\\bin\\" + File.Name;
+    {
+      std::ifstream Image(std::filesystem::path(Program), std::ios::binary);
+      std::vector<char> Header(4096);
+      Image.read(Header.data(), static_cast<std::streamsize>(Header.size()));
+      IMAGE_DOS_HEADER Dos{};
+      std::memcpy(&Dos, Header.data(), sizeof Dos);
+      ASSERT_LT(static_cast<std::size_t>(Dos.e_lfanew) + sizeof(IMAGE_NT_HEADERS), Header.size());
+      IMAGE_NT_HEADERS Nt{};
+      std::memcpy(&Nt, Header.data() + Dos.e_lfanew, sizeof Nt);
+      EXPECT_EQ(Nt.OptionalHeader.Subsystem, File.Subsystem);
+    }
+    const HMODULE Module = LoadLibraryExW(Program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(Module, nullptr) << NarrowToUtf8(Program);
+    const HRSRC Group = FindResourceW(Module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
+    ASSERT_NE(Group, nullptr) << "the program's icon";
+    const auto* Directory = static_cast<const std::uint8_t*>(LockResource(LoadResource(Module, Group)));
+    const int Count = Directory[4] | (Directory[5] << 8);
+    std::vector<int> Sizes;
+    for (int Index = 0; Index < Count; ++Index) {
+      const int Width = Directory[6 + Index * 14];  // 0 stands for 256
+      Sizes.push_back(Width == 0 ? 256 : Width);
+    }
+    std::sort(Sizes.begin(), Sizes.end());
+    EXPECT_EQ(Sizes, (std::vector<int>{16, 24, 32, 48, 256}));
+    // The manifest: per-monitor DPI awareness (version 2, else 1; "true/pm" for Windows 8.1 and
+    // older) and long paths.
+    const HRSRC ManifestInfo = FindResourceW(Module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+    ASSERT_NE(ManifestInfo, nullptr) << "the program's manifest";
+    const std::string Manifest(static_cast<const char*>(LockResource(LoadResource(Module, ManifestInfo))),
+                               SizeofResource(Module, ManifestInfo));
+    for (const char* Entry :
+         {"<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2, "
+          "PerMonitor</dpiAwareness>",
+          "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>",
+          "<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true</longPathAware>",
+          "<application xmlns=\"urn:schemas-microsoft-com:asm.v3\">", "<windowsSettings>",
+          "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""}) {
+      EXPECT_NE(Manifest.find(Entry), std::string::npos) << Entry;
+    }
+    FreeLibrary(Module);
+
+    const DWORD InfoSize = GetFileVersionInfoSizeW(Program.c_str(), nullptr);
+    ASSERT_GT(InfoSize, 0U) << "version information";
+    std::vector<std::uint8_t> Info(InfoSize);
+    ASSERT_TRUE(GetFileVersionInfoW(Program.c_str(), 0, InfoSize, Info.data()));
+    const auto Value = [&](const wchar_t* AName) {
+      wchar_t* Text = nullptr;
+      UINT Length = 0;
+      const std::wstring Path = std::wstring(L"\\StringFileInfo\\041904B0\\") + AName;
+      if (!VerQueryValueW(Info.data(), Path.c_str(), reinterpret_cast<void**>(&Text), &Length) || Text == nullptr) {
+        return std::string("(none)");
+      }
+      return NarrowToUtf8(Text);
+    };
+    EXPECT_EQ(Value(L"FileDescription"), "Мастер обновления базы данных");
+    EXPECT_EQ(Value(L"ProductName"), "Мастер обновления базы данных");
+    EXPECT_EQ(Value(L"OriginalFilename"), NarrowToUtf8(File.Name));
+    EXPECT_EQ(Value(L"FileVersion"), DBUPDATE_VERSION);
+    EXPECT_EQ(Value(L"ProductVersion"), DBUPDATE_VERSION);
+    EXPECT_EQ(Value(L"CompanyName"), DBUPDATE_COPYRIGHT_HOLDER);
+    EXPECT_NE(Value(L"LegalCopyright").find(DBUPDATE_COPYRIGHT_HOLDER), std::string::npos);
+
+  }
 
   // The tests carry the window's resources, icon included.
   TfrmMainWindow Window(Environment());
   EXPECT_NE(GetClassLongPtrW(Window.Handle(), GCLP_HICON), 0);
   EXPECT_NE(GetClassLongPtrW(Window.Handle(), GCLP_HICONSM), 0);
+}
+
+// A visible top-level window of a program whose file name ends in AProgram, of the class
+// AClass (a dialog box's "#32770") or, without one, of any other; waited for up to 60 s.
+HWND WaitForWindowOfProgram(const std::wstring& AProgram, const wchar_t* AClass) {
+  struct TSearch {
+    std::wstring Program;
+    const wchar_t* Class;
+    HWND Found = nullptr;
+  } Search{AProgram, AClass};
+  const auto Check = [](HWND AWindow, LPARAM AContext) -> BOOL {
+    auto& Wanted = *reinterpret_cast<TSearch*>(AContext);
+    DWORD ProcessId = 0;
+    GetWindowThreadProcessId(AWindow, &ProcessId);
+    const HANDLE Process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, ProcessId);
+    if (Process == nullptr) {
+      return TRUE;
+    }
+    std::wstring Image(MAX_PATH, L'\0');
+    DWORD Size = MAX_PATH;
+    Image.resize(QueryFullProcessImageNameW(Process, 0, Image.data(), &Size) ? Size : 0);
+    CloseHandle(Process);
+    wchar_t Class[64] = {};
+    GetClassNameW(AWindow, Class, 64);
+    const bool Dialog = std::wstring_view(Class) == L"#32770";
+    if (IsWindowVisible(AWindow) && Image.ends_with(Wanted.Program) &&
+        (Wanted.Class != nullptr ? std::wstring_view(Class) == Wanted.Class : !Dialog)) {
+      Wanted.Found = AWindow;
+      return FALSE;
+    }
+    return TRUE;
+  };
+  for (int Attempt = 0; Attempt < 600 && Search.Found == nullptr; ++Attempt) {
+    EnumWindows(Check, reinterpret_cast<LPARAM>(&Search));
+    if (Search.Found == nullptr) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  return Search.Found;
+}
+
+// The console program without options is the wizard's window, and whoever started it waits for
+// it: it runs while the window is up and ends, with status 0, when the window closes.
+TEST(WizardWindow, TheConsoleProgramWithoutOptionsIsTheWindowAndEndsWithIt) {
+  // The program finds the database client where the tests find theirs: beside them.
+  const char* Path = std::getenv("PATH");
+  _putenv_s("PATH", (testsupport::FileBesideTestProgram("") + ";" + (Path != nullptr ? Path : "")).c_str());
+  const testsupport::TTempFolder Outputs;
+  testsupport::TStartedProgram Program({testsupport::FileBesideTestProgram("../bin/dbupdate.com")},
+                                       Outputs.File("output.txt"), Outputs.File("errors.txt"));
+  ASSERT_TRUE(Program.Started());
+  const HWND Main = WaitForWindowOfProgram(L"\\dbupdate.com", nullptr);
+  ASSERT_NE(Main, nullptr) << testsupport::ReadFileBytes(Outputs.File("errors.txt"));
+  PostMessageW(Main, WM_CLOSE, 0, 0);
+  const HWND Question = WaitForWindowOfProgram(L"\\dbupdate.com", L"#32770");
+  ASSERT_NE(Question, nullptr);
+  EXPECT_EQ(TextOf(Question), "Выход");
+  PostMessageW(Question, WM_COMMAND, IDYES, 0);
+  EXPECT_EQ(Program.Wait(), 0);
 }
 
 void ExpectCentredOnTheWorkArea(HWND AMain) {

@@ -139,10 +139,10 @@ private:
   platform::TFileFacts ResolveDatabaseFile();
   // Whether the run may back that file up: refusals are logged.
   bool CheckDatabaseFile(const platform::TFileFacts& AFacts);
-  // ALock: the database's lock, held from before the copy until the run's record is written and
-  // held too.
-  bool MakeBackup(const std::string& ABackupFile, std::unique_ptr<platform::TFileLock>& ALock);
-  void LogNoRoom();
+  // ADatabaseSize: for the line that says the folder has no room for the copy. ALock: the
+  // database's lock, held from before the copy until the run's record is written and held too.
+  bool MakeBackup(const std::string& ABackupFile, std::uint64_t ADatabaseSize,
+                  std::unique_ptr<platform::TFileLock>& ALock);
   bool RecordRunStart(const std::string& ABackupFile);
   void RemoveRunRecord();
   void RunOnDatabase(const std::string& ADataBaseFile);
@@ -160,12 +160,6 @@ private:
                                 std::unique_ptr<platform::TFileLock> ADatabaseLock, int ALockError);
   // The user declined to put a pending backup back: discard it, or keep it and the record.
   void OfferPendingBackupDeletion(const std::string& ABackupFile, const std::string& ARecordFile);
-  // A record whose run another process is going on with: that run holds the record's lock, or
-  // its engine the database's.
-  [[nodiscard]] bool RunGoingOnElsewhere(const std::string& ARecordFile,
-                                         std::unique_ptr<platform::TFileLock>& ADatabaseLock,
-                                         int& ADatabaseLockError,
-                                         std::unique_ptr<platform::TFileLock>& ARecordLock);
   // What a run ended at the wrong instant (or a power cut) may leave beside the database: the
   // temporary files of its backup copy and of its record. Removed only while no program has the
   // database open, and only files of the names the wizard itself makes.
@@ -202,7 +196,7 @@ private:
   bool FDatabaseRefused = false;  // the database did not pass the checks: no block ran
   TRunOutcome FRunOutcome = TRunOutcome::None;
   // Held by the run while its record exists, so that another process takes it for a run going
-  // on; on the run's thread, or on the window's while a pending run is put right.
+  // on; the run's thread only.
   std::unique_ptr<platform::TFileLock> FRunRecordLock;
   std::stop_source FRunStop;
   std::thread FRunThread;

@@ -91,6 +91,30 @@ std::optional<TPendingRun> FindPendingRun(const std::string& ADataBaseFile) {
   return TPendingRun{std::move(RecordFile), std::move(*BackupName), std::move(BackupFile)};
 }
 
+// What keeps other processes off a pending run while it is looked at or put right. A run holds
+// the database's lock from before its record is written until it holds the record's, and the
+// record's from then on: no moment of a run going on shows a record that nobody holds.
+struct TPendingRunHold {
+  std::unique_ptr<platform::TFileLock> Database;
+  int DatabaseError = 0;  // why the database's lock could not be had
+  std::unique_ptr<platform::TFileLock> Record;
+  bool HeldElsewhere = false;  // another process holds one of them: its run is going on
+};
+
+TPendingRunHold HoldPendingRun(platform::TFileOperations& AFiles, const std::string& ADataBaseFile,
+                               const std::string& ARecordFile) {
+  TPendingRunHold Hold;
+  Hold.Database = AFiles.LockExclusive(ADataBaseFile, Hold.DatabaseError);
+  if (!Hold.Database && platform::IsHeldByAnother(Hold.DatabaseError)) {
+    Hold.HeldElsewhere = true;
+    return Hold;
+  }
+  int Error = 0;
+  Hold.Record = AFiles.LockAdvisory(ARecordFile, Error);
+  Hold.HeldElsewhere = !Hold.Record && platform::IsHeldByAnother(Error);
+  return Hold;
+}
+
 // Thrown through the copy, which ends on it and removes what it wrote.
 struct TCopyStopped {};
 
@@ -182,7 +206,7 @@ bool TfrmMain::DataBaseUpdate() {
   }
   const std::string BackupFile = platform::SplitPath(FDBRealFile).Folder + BackupFileName(FEnvironment.Clock());
   std::unique_ptr<platform::TFileLock> DatabaseLock;
-  const bool Backed = MakeBackup(BackupFile, DatabaseLock);
+  const bool Backed = MakeBackup(BackupFile, Facts.Size, DatabaseLock);
   if (Backed) {
     AddLogMessage(SBackupCreated);
   }
@@ -278,7 +302,8 @@ void TfrmMain::RunOnDatabase(const std::string& ADataBaseFile) {
   DataBaseDisconnect();
 }
 
-bool TfrmMain::MakeBackup(const std::string& ABackupFile, std::unique_ptr<platform::TFileLock>& ALock) {
+bool TfrmMain::MakeBackup(const std::string& ABackupFile, std::uint64_t ADatabaseSize,
+                          std::unique_ptr<platform::TFileLock>& ALock) {
   platform::TFileOperations& Files = *FEnvironment.FileOperations;
   int Error = 0;
   // A program that has the database open holds this lock, and would go on changing the file
@@ -310,7 +335,8 @@ bool TfrmMain::MakeBackup(const std::string& ABackupFile, std::unique_ptr<platfo
   }
   FUpdateError = true;
   if (!Copy.Done && platform::IsNoRoomError(Copy.Error)) {
-    LogNoRoom();
+    const auto Free = platform::FreeSpaceOf(platform::SplitPath(FDBRealFile).Folder);
+    AddLogMessage(NoRoomRefusal(ADatabaseSize, Free.value_or(0)));
     return false;
   }
   LogFileAccessError(Copy.Error);
@@ -320,12 +346,6 @@ bool TfrmMain::MakeBackup(const std::string& ABackupFile, std::unique_ptr<platfo
     AddLogMessage(SBackupKept + ABackupFile);
   }
   return false;
-}
-
-void TfrmMain::LogNoRoom() {
-  const platform::TFileFacts Facts = platform::InspectFile(FDBRealFile);
-  const auto Free = platform::FreeSpaceOf(platform::SplitPath(FDBRealFile).Folder);
-  AddLogMessage(NoRoomRefusal(Facts.Size, Free.value_or(0)));
 }
 
 bool TfrmMain::RecordRunStart(const std::string& ABackupFile) {
@@ -464,10 +484,7 @@ bool TfrmMain::CheckNoPendingRun() {
   if (!Pending) {
     return true;
   }
-  std::unique_ptr<platform::TFileLock> DatabaseLock;
-  std::unique_ptr<platform::TFileLock> RecordLock;
-  int LockError = 0;
-  if (RunGoingOnElsewhere(Pending->RecordFile, DatabaseLock, LockError, RecordLock)) {
+  if (HoldPendingRun(*FEnvironment.FileOperations, FDBRealFile, Pending->RecordFile).HeldElsewhere) {
     FUpdateError = true;
     AddLogMessage(SRunGoingOnRefused);
     return false;
@@ -481,20 +498,6 @@ bool TfrmMain::CheckNoPendingRun() {
   return false;
 }
 
-bool TfrmMain::RunGoingOnElsewhere(const std::string& ARecordFile, std::unique_ptr<platform::TFileLock>& ADatabaseLock,
-                                   int& ADatabaseLockError, std::unique_ptr<platform::TFileLock>& ARecordLock) {
-  platform::TFileOperations& Files = *FEnvironment.FileOperations;
-  // The database's first: a run holds it from before its record is written until the record's
-  // own lock is taken, so that no moment of it shows a record that nobody holds.
-  ADatabaseLock = Files.LockExclusive(FDBRealFile, ADatabaseLockError);
-  if (!ADatabaseLock && platform::IsHeldByAnother(ADatabaseLockError)) {
-    return true;
-  }
-  int Error = 0;
-  ARecordLock = Files.LockAdvisory(ARecordFile, Error);
-  return !ARecordLock && platform::IsHeldByAnother(Error);
-}
-
 void TfrmMain::CheckInterruptedUpdate() {
   FRunOutcome = TRunOutcome::None;
   const auto Pending = FindPendingRun(FDBRealFile);
@@ -503,19 +506,15 @@ void TfrmMain::CheckInterruptedUpdate() {
   }
   // Held until the pending run is put right or left as it is: no run starts meanwhile, and no
   // other process acts on the same backup.
-  std::unique_ptr<platform::TFileLock> DatabaseLock;
-  int LockError = 0;
-  if (RunGoingOnElsewhere(Pending->RecordFile, DatabaseLock, LockError, FRunRecordLock)) {
-    FRunRecordLock.reset();
+  TPendingRunHold Hold = HoldPendingRun(*FEnvironment.FileOperations, FDBRealFile, Pending->RecordFile);
+  if (Hold.HeldElsewhere) {
     FRunOutcome = TRunOutcome::NothingDone;
     FScreen.SetNextEnabled(false);
     ShowInformation(SRunGoingOn);
     return;
   }
-  const auto Release = [this] { FRunRecordLock.reset(); };
   if (!platform::FileExists(Pending->BackupFile)) {
     (void)FEnvironment.FileOperations->DeleteFile(Pending->RecordFile);
-    Release();
     ShowInformation(WithName(SInterruptedBackupMissing, Pending->BackupName));
     return;
   }
@@ -525,11 +524,10 @@ void TfrmMain::CheckInterruptedUpdate() {
   // Pending until it is put back or discarded.
   FRunOutcome = TRunOutcome::PendingRun;
   if (FScreen.ShowMessageBox(Question) == TModalResult::Yes) {
-    RestoreInterruptedUpdate(Pending->BackupFile, Pending->RecordFile, std::move(DatabaseLock), LockError);
+    RestoreInterruptedUpdate(Pending->BackupFile, Pending->RecordFile, std::move(Hold.Database), Hold.DatabaseError);
   } else {
     OfferPendingBackupDeletion(Pending->BackupFile, Pending->RecordFile);
   }
-  Release();
 }
 
 void TfrmMain::OfferPendingBackupDeletion(const std::string& ABackupFile, const std::string& ARecordFile) {
@@ -637,15 +635,10 @@ void TfrmMain::RemoveLeftovers() {
     return;
   }
   platform::TFileOperations& Files = *FEnvironment.FileOperations;
-  int Error = 0;
   // No program may have the database open meanwhile: a run going on holds it, or its engine does,
   // or the run's record.
-  const auto Lock = Files.LockExclusive(FDBRealFile, Error);
-  if (!Lock) {
-    return;
-  }
-  const auto RecordLock = platform::FileExists(RecordFile) ? Files.LockAdvisory(RecordFile, Error) : nullptr;
-  if (!RecordLock && platform::IsHeldByAnother(Error)) {
+  const TPendingRunHold Hold = HoldPendingRun(Files, FDBRealFile, RecordFile);
+  if (!Hold.Database || Hold.HeldElsewhere) {
     return;
   }
   for (const std::string& Leftover : Leftovers) {

@@ -10,6 +10,7 @@
 #include "db/IBErrors.h"
 #include "db/IBImpl.h"
 #include "db/IBStatus.h"
+#include "platform/FileOperations.h"
 #include "platform/TextCodec.h"
 
 namespace db {
@@ -22,9 +23,7 @@ constexpr const char* TableNamesSQL =
 constexpr int LowestDialect = 1;
 
 EIBClientLibraryNotFound LibraryNotFound(const std::string& AFileName, std::vector<TClientLoadAttempt> AAttempts) {
-  const std::size_t Slash = AFileName.find_last_of("\\/");
-  const std::string Name = Slash == std::string::npos ? AFileName : AFileName.substr(Slash + 1);
-  return EIBClientLibraryNotFound("InterBase library " + Name +
+  return EIBClientLibraryNotFound("InterBase library " + platform::SplitPath(AFileName).FileName +
                                       " not found in the path. "
                                       "Please install InterBase to use this functionality",
                                   std::move(AAttempts));
@@ -166,6 +165,7 @@ std::string TIBClientLibrary::ClientVersionText() const {
   if (FApi->isc_get_client_version == nullptr) {
     return {};
   }
+  // The library copies its text (some 30 bytes) without being told the buffer's size.
   std::array<ISC_SCHAR, 256> Text{};
   FApi->isc_get_client_version(Text.data());
   Text.back() = '\0';
@@ -176,16 +176,7 @@ TIBClientLibrary::TIBClientLibrary(std::unique_ptr<TApi> AApi) : FApi(std::move(
 
 TIBClientLibrary::~TIBClientLibrary() = default;
 
-std::optional<int> TIBClientLibrary::ClientMajorVersion() const {
-  if (FApi->isc_get_client_version == nullptr) {
-    return std::nullopt;
-  }
-  // The library copies its text (some 30 bytes) without being told the buffer's size.
-  std::array<ISC_SCHAR, 256> Text{};
-  FApi->isc_get_client_version(Text.data());
-  Text.back() = '\0';
-  return FirebirdReleaseIn(Text.data());
-}
+std::optional<int> TIBClientLibrary::ClientMajorVersion() const { return FirebirdReleaseIn(ClientVersionText()); }
 
 // ---- TIBDatabase ----
 

@@ -1,6 +1,8 @@
 // What the file operations share on every system; the system's own calls are in posix/ and win/.
 #include "platform/FileOperations.h"
 
+#include "platform/FileSystem.h"
+
 namespace platform {
 
 TPathParts SplitPath(const std::string& APath) {
@@ -14,6 +16,16 @@ TPathParts SplitPath(const std::string& APath) {
     return {std::string(), APath};
   }
   return {APath.substr(0, Separator + 1), APath.substr(Separator + 1)};
+}
+
+std::optional<std::string> ReadSmallFile(const std::string& APath, std::size_t AMaxSize) {
+  int Error = 0;
+  // One byte more than allowed tells a file that is too large.
+  auto Contents = ReadFileStart(APath, AMaxSize + 1, Error);
+  if (!Contents || Contents->size() > AMaxSize) {
+    return std::nullopt;
+  }
+  return Contents;
 }
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 
 #include "db/QuotedLiteral.h"
 #include "testsupport/FileBytes.h"
+#include "testsupport/FixtureDatabase.h"
 #include "testsupport/Process.h"
 #include "testsupport/TempFolder.h"
 
@@ -169,6 +170,14 @@ std::string WithHeaderFlags(std::string ABytes, std::uint16_t AFlags) {
                                                 static_cast<unsigned char>(ABytes.at(HeaderFlagsOffset + 1)) << 8);
   PutU16(ABytes, HeaderFlagsOffset, static_cast<std::uint16_t>(Flags | AFlags));
   return ABytes;
+}
+
+std::string MakeHeaderOnlyDatabase(const TTempFolder& AFolder, const std::string& AName) {
+  const TTempFolder Scratch;
+  const std::string Bytes = ReadFileBytes(MakeDemoDatabase(Scratch));
+  const std::string Path = AFolder.File(AName);
+  WriteFileBytes(Path, Bytes.substr(0, PageSizeOf(Bytes)));
+  return Path;
 }
 
 void MakeNonDatabaseFile(const std::string& APath, TNotADatabase AKind, const std::string& ADatabase) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "db/DatabaseHeader.h"
+#include "testsupport/TempFolder.h"
 
 namespace testsupport {
 
@@ -52,6 +53,10 @@ void ShutDown(const std::string& AFile, db::TShutdownMode AMode);
 // (offset 42): for the states on a system without the engine's tools, such as 0x400 (locked for a
 // physical backup) or 0x1000 (shut down, full).
 [[nodiscard]] std::string WithHeaderFlags(std::string ABytes, std::uint16_t AFlags);
+
+// A file that passes for a database up to its header page and no further: the first page of a
+// fresh demo database alone, which the engine refuses to open. Made in AFolder; returns its path.
+[[nodiscard]] std::string MakeHeaderOnlyDatabase(const TTempFolder& AFolder, const std::string& AName);
 
 // Files that are no database, for the checks that must refuse them.
 enum class TNotADatabase {

@@ -1,6 +1,5 @@
 #include "testsupport/FixtureDatabase.h"
 
-#include "testsupport/FileBytes.h"
 #include "tools/DemoDatabase.h"
 
 namespace testsupport {
@@ -22,17 +21,6 @@ std::shared_ptr<const db::TIBClientLibrary> ClientLibrary() { return db::TIBClie
 std::string MakeDemoDatabase(const TTempFolder& AFolder, const std::string& AName, int ADialect) {
   const std::string Path = AFolder.File(AName);
   demodb::CreateDemoDatabase(ClientLibrary(), Path, ADialect);
-  return Path;
-}
-
-std::string MakeHeaderOnlyDatabase(const TTempFolder& AFolder, const std::string& AName) {
-  const TTempFolder Scratch;
-  const std::string Bytes = ReadFileBytes(MakeDemoDatabase(Scratch));
-  // The page size, little-endian, at the header page's offset 16.
-  const auto PageSize = static_cast<std::size_t>(static_cast<unsigned char>(Bytes.at(16)) |
-                                                 static_cast<unsigned char>(Bytes.at(17)) << 8);
-  const std::string Path = AFolder.File(AName);
-  WriteFileBytes(Path, Bytes.substr(0, PageSize));
   return Path;
 }
 

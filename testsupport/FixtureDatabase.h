@@ -17,10 +17,6 @@ namespace testsupport {
                                            const std::string& AName = "demo.fdb",
                                            int ADialect = 3);
 
-// A file that passes for a database up to its header page and no further: the first page of a
-// fresh demo database alone, which the engine refuses to open. Made in AFolder; returns its path.
-[[nodiscard]] std::string MakeHeaderOnlyDatabase(const TTempFolder& AFolder, const std::string& AName);
-
 // Runs one statement on a database file in a transaction of its own and commits it: for
 // bending a fixture into the shape a test needs.
 void ExecuteSql(const std::string& ADatabaseFile, const std::string& ASQL);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,26 @@ private:
   struct TProcess;
   std::unique_ptr<TProcess> FProcess;
 };
+
+// What a program said and how it ended.
+struct TProgramRun {
+  int Status = -1;  // the exit status, or -1 when it did not exit by itself
+  std::string Output;
+  std::string Errors;
+};
+
+// The lines of a program's output, without their line ends (LF or CR LF).
+[[nodiscard]] inline std::vector<std::string> LinesOf(const std::string& AText) {
+  std::vector<std::string> Lines;
+  std::istringstream Stream(AText);
+  for (std::string Line; std::getline(Stream, Line);) {
+    if (Line.ends_with('\r')) {
+      Line.pop_back();
+    }
+    Lines.push_back(Line);
+  }
+  return Lines;
+}
 
 // A file beside the running test program, AName relative to its folder ("/" separates).
 [[nodiscard]] std::string FileBesideTestProgram(const std::string& AName);

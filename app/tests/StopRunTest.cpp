@@ -15,6 +15,7 @@
 #include "app/tests/PausedCopy.h"
 #include "app/tests/TestScripts.h"
 #include "app/tests/UpdateRunFixture.h"
+#include "testsupport/DatabaseVariants.h"
 #include "testsupport/ForwardingFileOperations.h"
 #include "testsupport/PackagedUpdate.h"
 

@@ -23,6 +23,8 @@ namespace {
 
 using ::testing::HasSubstr;
 using namespace testing;
+using testsupport::LinesOf;
+using testsupport::TProgramRun;
 
 #ifdef _WIN32
 const std::string ProgramName = "dbupdate.exe";
@@ -38,13 +40,6 @@ std::string ChildFile() { return testsupport::FileBesideTestProgram("unattended_
 #else
 std::string ChildFile() { return testsupport::FileBesideTestProgram("unattended_child"); }
 #endif
-
-// What a program said and how it ended.
-struct TProgramRun {
-  int Status = -1;  // the exit status, or -1 when it did not exit by itself
-  std::string Output;
-  std::string Errors;
-};
 
 class UnattendedProgram : public ::testing::Test {
 protected:
@@ -202,18 +197,6 @@ TEST_F(UnattendedProgram, TheConsoleProgramsLinesPassThroughAPipe) {
   EXPECT_THAT(ReadBytes(OutputFile()), ::testing::StartsWith("dbupdate.com " DBUPDATE_VERSION "\r\nПакет обновления"));
 }
 #endif
-
-std::vector<std::string> LinesOf(const std::string& AText) {
-  std::vector<std::string> Lines;
-  std::istringstream Stream(AText);
-  for (std::string Line; std::getline(Stream, Line);) {
-    if (Line.ends_with('\r')) {
-      Line.pop_back();
-    }
-    Lines.push_back(Line);
-  }
-  return Lines;
-}
 
 TEST_F(UnattendedProgram, UpdatesPrintingTheLogAndAddingItToTheLogFile) {
   if (!testsupport::EmbedsUpdate121()) {

@@ -34,6 +34,7 @@
 #include "app/tests/TestScripts.h"
 #include "app/tests/WindowProbe.h"
 #include "package/EmbeddedResources.h"
+#include "testsupport/DatabaseVariants.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/FixtureDatabase.h"
 #include "testsupport/PackagedUpdate.h"

@@ -11,6 +11,7 @@
 #include "db/ClientLibrarySearch.h"
 #include "db/IBErrors.h"
 #include "platform/Exception.h"
+#include "platform/FileOperations.h"
 #include "platform/win/FirebirdInstances.h"
 #include "platform/win/ProgramFile.h"
 
@@ -19,10 +20,7 @@ namespace {
 
 using win::Widen;
 
-std::string FileNameOf(const std::string& APath) {
-  const std::size_t Slash = APath.find_last_of("\\/");
-  return Slash == std::string::npos ? APath : APath.substr(Slash + 1);
-}
+std::string FileNameOf(const std::string& APath) { return platform::SplitPath(APath).FileName; }
 
 }  // namespace
 
@@ -57,8 +55,7 @@ int RunWizard(const TStartOptions& AOptions) {
 }
 
 std::vector<std::string> ProgramClientLibraryNames(const std::string& AExecutablePath) {
-  const std::size_t Slash = AExecutablePath.find_last_of("\\/");
-  return db::WindowsClientLibraryCandidates(Slash == std::string::npos ? std::string() : AExecutablePath.substr(0, Slash),
+  return db::WindowsClientLibraryCandidates(platform::SplitPath(AExecutablePath).Folder,
                                             platform::win::FirebirdInstanceFolders(), sizeof(void*) == 4);
 }
 

@@ -389,26 +389,4 @@ bool IsTemporaryNameOf(std::string_view AName, std::string_view ATarget) {
   });
 }
 
-std::optional<std::string> ReadSmallFile(const std::string& APath, std::size_t AMaxSize) {
-  struct stat Info {};
-  int Error = 0;
-  const TFileHandle File = OpenRegularFile(APath, Info, Error);
-  if (!File.IsOpen() || static_cast<std::uint64_t>(Info.st_size) > AMaxSize) {
-    return std::nullopt;
-  }
-  std::string Contents(static_cast<std::size_t>(Info.st_size), '\0');
-  std::size_t Read = 0;
-  while (Read < Contents.size()) {
-    const ssize_t Got = ::read(File.Get(), Contents.data() + Read, Contents.size() - Read);
-    if (Got < 0 && errno == EINTR) {
-      continue;
-    }
-    if (Got <= 0) {
-      return std::nullopt;
-    }
-    Read += static_cast<std::size_t>(Got);
-  }
-  return Contents;
-}
-
 }  // namespace platform

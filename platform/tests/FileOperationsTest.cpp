@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -23,6 +24,7 @@
 #include "testsupport/TempFolder.h"
 #include "platform/tests/FileTestFolder.h"
 #include "platform/tests/PosixFiles.h"
+#include "testsupport/LoopMount.h"
 
 namespace platform {
 namespace {
@@ -210,10 +212,11 @@ TEST_P(CopyFile, FallsBackWhereAWayIsRefusedAndStopsCleanlyOnAFault) {
 // A copy that the target's volume has no room for fails before its first byte rather than at
 // the end of a long wait, with the volume full, perhaps the database's own. One that fits goes.
 TEST_P(CopyFile, RefusesACopyTheVolumeHasNoRoomForBeforeWritingAByte) {
-  const testing::TSmallVolume Volume(PathOf("small"), std::uint64_t{4} << 20);
+  const testsupport::TLoopMount Volume({}, 4);
   if (!Volume.Mounted()) {
-    GTEST_SKIP() << Volume.Reason();
+    GTEST_SKIP() << Volume.WhyNot();
   }
+  const std::string Backup = Volume.Path() + "/backup.tmp";
   Write("client.fdb", Payload);
   Write("fits.fdb", RandomBytes(std::size_t{3} << 20));
   testsupport::TCopySteps Steps;
@@ -221,18 +224,18 @@ TEST_P(CopyFile, RefusesACopyTheVolumeHasNoRoomForBeforeWritingAByte) {
   std::uint64_t Copied = 0;
 
   const TFileResult Result = Operations.CopyFileNoReplace(
-      PathOf("client.fdb"), Volume.File("backup.tmp"), [&](std::uint64_t ACopied, std::uint64_t) { Copied = ACopied; });
+      PathOf("client.fdb"), Backup, [&](std::uint64_t ACopied, std::uint64_t) { Copied = ACopied; });
 
   EXPECT_FALSE(Result.Done);
   EXPECT_EQ(Result.Error, ENOSPC);
   EXPECT_TRUE(IsNoRoomError(Result.Error));
   EXPECT_EQ(Steps.Count(TCopyStep::CopyRange) + Steps.Count(TCopyStep::ReadWrite), 0) << "no byte was written";
   EXPECT_EQ(Copied, 0U);
-  EXPECT_TRUE(fs::is_empty(testsupport::PathOf(PathOf("small"))));
+  EXPECT_TRUE(fs::is_empty(testsupport::PathOf(Volume.Path())));
 
-  const TFileResult Fits = Operations.CopyFileNoReplace(PathOf("fits.fdb"), Volume.File("backup.tmp"), {});
+  const TFileResult Fits = Operations.CopyFileNoReplace(PathOf("fits.fdb"), Backup, {});
   EXPECT_TRUE(Fits.Succeeded()) << Fits.Error;
-  EXPECT_TRUE(testsupport::ReadFileBytes(Volume.File("backup.tmp")) == Read("fits.fdb"));
+  EXPECT_TRUE(testsupport::ReadFileBytes(Backup) == Read("fits.fdb"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, CopyFile,

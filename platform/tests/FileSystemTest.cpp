@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "platform/tests/PosixFiles.h"
+#include "testsupport/LoopMount.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/TempFolder.h"
 
@@ -191,14 +192,13 @@ TEST(FreeSpaceOf, IsAPlausibleNumberForTheTemporaryFolderAndNoneForAMissingOne) 
 
 // The volume that holds the folder, not the one the folder's parent lies on.
 TEST(FreeSpaceOf, IsTheRoomOfTheVolumeMountedOnTheFolder) {
-  const testsupport::TTempFolder Folder;
-  const testing::TSmallVolume Volume(Folder.File("small"), 4 * Mebibyte);
+  const testsupport::TLoopMount Volume({}, 4);
   if (!Volume.Mounted()) {
-    GTEST_SKIP() << Volume.Reason();
+    GTEST_SKIP() << Volume.WhyNot();
   }
-  EXPECT_EQ(FreeSpaceOf(Folder.File("small")), 4 * Mebibyte);
-  testsupport::WriteFileBytes(Volume.File("one-mebibyte"), std::string(Mebibyte, 'x'));
-  EXPECT_EQ(FreeSpaceOf(Folder.File("small") + "/"), 3 * Mebibyte);
+  EXPECT_EQ(FreeSpaceOf(Volume.Path()), 4 * Mebibyte);
+  testsupport::WriteFileBytes(Volume.Path() + "/one-mebibyte", std::string(Mebibyte, 'x'));
+  EXPECT_EQ(FreeSpaceOf(Volume.Path() + "/"), 3 * Mebibyte);
 }
 
 }  // namespace

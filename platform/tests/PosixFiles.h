@@ -1,16 +1,14 @@
 #pragma once
 
-// For the POSIX tests of platform/: files that are not regular files, and a small volume.
+// For the POSIX tests of platform/: files that are not regular files.
 
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <future>
 #include <optional>
 #include <string>
@@ -34,40 +32,5 @@ auto WithoutWaitingOn(const std::string& AFifo, TCall ACall) -> std::optional<de
   } while (Call.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready);
   return std::nullopt;
 }
-
-// A tmpfs of ASize bytes mounted on the new folder AMountPoint, unmounted when the object goes.
-// Where it cannot be had (not root, mounts not allowed here), Reason() says why.
-class TSmallVolume {
-public:
-  TSmallVolume(std::string AMountPoint, std::uint64_t ASize) : FMountPoint(std::move(AMountPoint)) {
-    if (::geteuid() != 0) {
-      FReason = "mounting a file system needs root";
-      return;
-    }
-    const std::string Options = "size=" + std::to_string(ASize);
-    if (::mkdir(FMountPoint.c_str(), 0755) != 0 ||
-        ::mount("tmpfs", FMountPoint.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, Options.c_str()) != 0) {
-      FReason = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
-      return;
-    }
-    FMounted = true;
-  }
-  ~TSmallVolume() {
-    if (FMounted) {
-      ::umount2(FMountPoint.c_str(), MNT_DETACH);
-    }
-  }
-  TSmallVolume(const TSmallVolume&) = delete;
-  TSmallVolume& operator=(const TSmallVolume&) = delete;
-
-  [[nodiscard]] bool Mounted() const { return FMounted; }
-  [[nodiscard]] const std::string& Reason() const { return FReason; }
-  [[nodiscard]] std::string File(const std::string& AName) const { return FMountPoint + "/" + AName; }
-
-private:
-  std::string FMountPoint;
-  std::string FReason;
-  bool FMounted = false;
-};
 
 }  // namespace platform::testing

@@ -434,24 +434,4 @@ bool IsTemporaryNameOf(std::string_view AName, std::string_view ATarget) {
          std::all_of(Digits.begin(), Digits.end(), [](char AChar) { return AChar >= '0' && AChar <= '9'; });
 }
 
-std::optional<std::string> ReadSmallFile(const std::string& APath, std::size_t AMaxSize) {
-  int Error = 0;
-  const THandle File = OpenRegularFile(APath, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, Error);
-  LARGE_INTEGER Size{};
-  if (!File.IsOpen() || !GetFileSizeEx(File.Get(), &Size) || static_cast<std::uint64_t>(Size.QuadPart) > AMaxSize) {
-    return std::nullopt;
-  }
-  std::string Contents(static_cast<std::size_t>(Size.QuadPart), '\0');
-  std::size_t Read = 0;
-  while (Read < Contents.size()) {
-    DWORD Got = 0;
-    const DWORD Wanted = static_cast<DWORD>(std::min<std::size_t>(Contents.size() - Read, SliceSize));
-    if (!ReadFile(File.Get(), Contents.data() + Read, Wanted, &Got, nullptr) || Got == 0) {
-      return std::nullopt;
-    }
-    Read += Got;
-  }
-  return Contents;
-}
-
 }  // namespace platform

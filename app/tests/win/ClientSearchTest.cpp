@@ -22,7 +22,9 @@ namespace {
 
 using ::testing::HasSubstr;
 using testsupport::FileBesideTestProgram;
+using testsupport::LinesOf;
 using testsupport::PathOf;
+using testsupport::TProgramRun;
 using testsupport::TTempFolder;
 using testsupport::Utf8Of;
 
@@ -35,18 +37,6 @@ std::string Client32() { return FileBesideTestProgram("client-forwarder/32/fbcli
 void CopyTo(const std::string& AFile, const std::filesystem::path& AFolder, const std::string& AName) {
   std::filesystem::create_directories(AFolder);
   std::filesystem::copy_file(PathOf(AFile), AFolder / AName, std::filesystem::copy_options::overwrite_existing);
-}
-
-std::vector<std::string> LinesOf(const std::string& AText) {
-  std::vector<std::string> Lines;
-  std::istringstream Stream(AText);
-  for (std::string Line; std::getline(Stream, Line);) {
-    if (Line.ends_with('\r')) {
-      Line.pop_back();
-    }
-    Lines.push_back(Line);
-  }
-  return Lines;
 }
 
 // PATH and the current folder for one program run, put back afterwards.
@@ -78,12 +68,6 @@ std::string SystemPath() {
   GetSystemDirectoryW(System, MAX_PATH);
   return platform::win::NarrowToUtf8(System);
 }
-
-struct TProgramRun {
-  int Status = -1;
-  std::string Output;
-  std::string Errors;
-};
 
 class ClientSearch : public ::testing::Test {
 protected:

@@ -16,6 +16,7 @@
 #include "platform/Console.h"
 #include "platform/Exception.h"
 #include "platform/FileSystem.h"
+#include "platform/TextCodec.h"
 
 namespace app {
 namespace {
@@ -330,6 +331,7 @@ TExitStatus RunUnattended(const TCommandLine& ACommandLine, const TUnattendedEnv
 }
 
 int RunCommandLine(const TCommandLine& ACommandLine, const TUnattendedEnvironment& AEnvironment) {
+  platform::TakeUserLocale();
   platform::TConsole Console;
   const std::string Program = ProgramName(AEnvironment.ExecutablePath);
   switch (ACommandLine.FKind) {

@@ -139,6 +139,9 @@ private:
   platform::TFileFacts ResolveDatabaseFile();
   // Whether the run may back that file up: refusals are logged.
   bool CheckDatabaseFile(const platform::TFileFacts& AFacts);
+  // Whether the database's name and every block reach the engine whole in the character set they
+  // go in; the first character that cannot is refused with a line.
+  bool CheckTextsCanBeSent();
   // ADatabaseSize: for the line that says the folder has no room for the copy. ALock: the
   // database's lock, held from before the copy until the run's record is written and held too.
   bool MakeBackup(const std::string& ABackupFile, std::uint64_t ADatabaseSize,

@@ -22,6 +22,7 @@
 #include "app/ufrmMain.h"
 #include "platform/Exception.h"
 #include "platform/FileSystem.h"
+#include "platform/TextCodec.h"
 
 namespace app {
 namespace {
@@ -54,6 +55,12 @@ constexpr const char* SRunGoingOn =
 constexpr const char* SRunGoingOnRefused =
     "Ошибка: Сейчас эту базу данных обновляет другая запущенная программа обновления";
 constexpr const char* SRealFile = "Выбранное имя указывает на файл базы данных ";
+// "Ошибка: В блоке обновления 2 есть символ «ä» (U+00E4), которого нет в кодировке CP1251; ..."
+constexpr const char* SUnsendableInBlock = "Ошибка: В блоке обновления ";
+constexpr const char* SUnsendableInFileName = "Ошибка: В имени файла базы данных ";
+constexpr const char* SUnsendableCharacter = " есть символ ";
+constexpr const char* SNotInCharset = ", которого нет в кодировке ";
+constexpr const char* SDatabaseUnchanged = "; база данных не изменена";
 
 constexpr const char* SDiscardPendingQuestion =
     "Удалить резервную копию базы данных %s? Вернуть базу данных к состоянию до прерванного обновления будет "
@@ -120,6 +127,11 @@ struct TCopyStopped {};
 
 std::string WithName(std::string AFormat, const std::string& AName) {
   return AFormat.replace(AFormat.find("%s"), 2, AName);
+}
+
+std::string UnsendableLine(const char* AStart, const std::string& AWhere, const platform::TUnsendableCharacter& AFound) {
+  return AStart + AWhere + SUnsendableCharacter + platform::DescribeCharacter(AFound.Character) + SNotInCharset +
+         platform::LocaleCharset() + SDatabaseUnchanged;
 }
 
 }  // namespace
@@ -200,7 +212,7 @@ bool TfrmMain::DataBaseUpdate() {
     FRunOutcome = TRunOutcome::PendingRun;
     return false;
   }
-  if (!CheckDatabaseFile(Facts)) {
+  if (!CheckDatabaseFile(Facts) || !CheckTextsCanBeSent()) {
     FUpdateError = true;  // nothing made, nothing changed
     return false;
   }
@@ -267,6 +279,23 @@ bool TfrmMain::CheckDatabaseFile(const platform::TFileFacts& AFacts) {
   if (auto Refusal = RefusalOfHeader(Header, EngineMajor, FDBRealFile)) {
     AddLogMessage(*Refusal);
     return false;
+  }
+  return true;
+}
+
+bool TfrmMain::CheckTextsCanBeSent() {
+  // Told before anything is made: found in the middle of the run, a block would fail after the
+  // blocks before it had changed the database, and a character put in by a stand-in would be
+  // stored without a word.
+  if (const auto Found = platform::FindUnsendableInFileName(FDBFileName)) {
+    AddLogMessage(UnsendableLine(SUnsendableInFileName, FDBFileName, *Found));
+    return false;
+  }
+  for (std::size_t Index = 0; Index < FScriptBlock.size(); ++Index) {
+    if (const auto Found = platform::FindUnsendableCharacter(FScriptBlock[Index])) {
+      AddLogMessage(UnsendableLine(SUnsendableInBlock, std::to_string(Index), *Found));
+      return false;
+    }
   }
   return true;
 }

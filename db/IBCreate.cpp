@@ -12,8 +12,8 @@ void CreateDatabase(const std::shared_ptr<const TIBClientLibrary>& ALibrary,
   const TApi& Api = ALibrary->Api();
   TAttachmentHandle Attachment(ALibrary);
   isc_tr_handle NoTransaction = 0;
-  const std::string Statement =
-      platform::Utf8ToAnsi("CREATE DATABASE " + QuotedLiteral(APath) + " USER 'SYSDBA'");
+  // The file name inside the statement goes as attaching sends it, not as statement text.
+  const std::string Statement = "CREATE DATABASE " + QuotedLiteral(platform::FileNameToAnsi(APath)) + " USER 'SYSDBA'";
   CallChecked(Api, Api.isc_dsql_execute_immediate, Attachment.Get(), &NoTransaction,
               static_cast<unsigned short>(0), Statement.c_str(),
               static_cast<unsigned short>(ADialect), static_cast<const XSQLDA*>(nullptr));

@@ -202,7 +202,7 @@ void TIBDatabase::Open() {
     throw EIBClientError(SDatabaseNameMissing);
   }
   const std::string Block = BuildParameterBlock(FParams);
-  const std::string FileName = platform::Utf8ToAnsi(FDatabaseName);
+  const std::string FileName = platform::FileNameToAnsi(FDatabaseName);
   const TApi& Api = FLibrary->Api();
   CallChecked(Api, Api.isc_attach_database, static_cast<short>(0), FileName.c_str(),
               FImpl->Attachment.Get(), static_cast<short>(Block.size()), Block.data());

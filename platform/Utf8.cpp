@@ -83,6 +83,11 @@ char32_t DecodeUtf8(std::string_view AText, std::size_t APos, std::size_t ALengt
   return Code;
 }
 
+std::string_view Utf8CharacterAt(std::string_view AText, std::size_t APos) {
+  const std::size_t Length = WellFormedUtf8Length(AText, APos);
+  return AText.substr(APos, Length == 0 ? 1 : Length);
+}
+
 bool IsWellFormedUtf8(std::string_view AText) {
   for (std::size_t Pos = 0; Pos < AText.size();) {
     const std::size_t Length = WellFormedUtf8Length(AText, Pos);

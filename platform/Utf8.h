@@ -21,6 +21,9 @@ void AppendUtf8(std::string& AOut, char32_t ACode);
 // The character of the well-formed sequence of ALength bytes at APos.
 [[nodiscard]] char32_t DecodeUtf8(std::string_view AText, std::size_t APos, std::size_t ALength);
 
+// The character at APos: its well-formed sequence, or the one byte there when it begins none.
+[[nodiscard]] std::string_view Utf8CharacterAt(std::string_view AText, std::size_t APos);
+
 // U+FFFD in UTF-8.
 inline constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -35,6 +36,7 @@
 #include "app/qt/LocaleSettings.h"
 #include "platform/Console.h"
 #include "platform/Exception.h"
+#include "platform/TextCodec.h"
 
 namespace app {
 namespace {
@@ -266,7 +268,8 @@ std::optional<std::string> TfrmMainWindow::RunOpenDialog() {
   if (!Chosen) {
     return std::nullopt;
   }
-  return ToStdString(QFileInfo(Dialog.selectedFiles().constFirst()).absoluteFilePath());
+  // The name's bytes on disk, as the system's calls and the database engine take it.
+  return QFile::encodeName(QFileInfo(Dialog.selectedFiles().constFirst()).absoluteFilePath()).toStdString();
 }
 
 // As an owner window on Windows does once its dialog or box has closed. Not every window
@@ -432,6 +435,8 @@ std::unique_ptr<QTranslator> InstallToolkitTranslation(const QLocale& ALocale) {
 }
 
 int RunWizard(const TStartOptions& AOptions) {
+  // After the application object, which has set the locale from the environment as it stands.
+  platform::TakeUserLocale();
   // The standard dialogs and buttons in the user's language; the wizard's own texts are fixed.
   const auto Translator = InstallToolkitTranslation(QLocale());
   std::shared_ptr<const db::TIBClientLibrary> Library;

@@ -12,6 +12,7 @@
 #include "db/IBErrors.h"
 #include "platform/Exception.h"
 #include "platform/FileOperations.h"
+#include "platform/TextCodec.h"
 #include "platform/win/FirebirdInstances.h"
 #include "platform/win/ProgramFile.h"
 
@@ -33,6 +34,7 @@ int RunWindow(TWizardEnvironment AEnvironment) {
 }
 
 int RunWizard(const TStartOptions& AOptions) {
+  platform::TakeUserLocale();
   std::shared_ptr<const db::TIBClientLibrary> Library;
   try {
     Library = db::TIBClientLibrary::Load(AOptions.ClientLibraryNames);

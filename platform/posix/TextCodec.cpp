@@ -4,6 +4,8 @@
 #include <langinfo.h>
 
 #include <cerrno>
+#include <clocale>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/Utf8.h"
@@ -23,12 +25,14 @@ public:
   TIconv& operator=(const TIconv&) = delete;
   ~TIconv() { iconv_close(FHandle); }
 
-  // Converts the whole input; an input sequence that does not convert is replaced by
-  // AReplacement and skipped: one byte, or one whole character when the input is UTF-8.
-  void Convert(std::string_view AInput, std::string_view AReplacement, bool AInputIsUtf8,
-               const TTextSink& ASink) {
+  // Converts the whole input. An input sequence that does not convert is replaced by AReplacement
+  // and skipped (one byte, or one whole character when the input is UTF-8); without a
+  // replacement the conversion ends there. Gives the offset of the first such sequence.
+  std::optional<std::size_t> Convert(std::string_view AInput, std::optional<std::string_view> AReplacement,
+                                     bool AInputIsUtf8, const TTextSink& ASink) {
     char* In = const_cast<char*>(AInput.data());
     size_t InLeft = AInput.size();
+    std::optional<std::size_t> FirstFailure;
     char Buffer[4096];
     while (InLeft > 0) {
       char* Out = Buffer;
@@ -44,13 +48,20 @@ public:
         continue;
       }
       // EILSEQ, or EINVAL for a sequence cut off at the end of the input.
-      ASink(AReplacement);
+      if (!FirstFailure) {
+        FirstFailure = static_cast<std::size_t>(In - AInput.data());
+      }
+      if (!AReplacement) {
+        break;
+      }
+      ASink(*AReplacement);
       do {
         ++In;
         --InLeft;
       } while (AInputIsUtf8 && InLeft > 0 && (static_cast<unsigned char>(*In) & 0xC0) == 0x80);
       iconv(FHandle, nullptr, nullptr, nullptr, nullptr);
     }
+    return FirstFailure;
   }
 
 private:
@@ -58,6 +69,11 @@ private:
 };
 
 bool IsUtf8(const std::string& ACharset) { return ACharset == "UTF-8" || ACharset == "utf8"; }
+
+// The names the C library gives plain ASCII ("ANSI_X3.4-1968" for "C" and "POSIX").
+bool IsPlainAscii(const std::string& ACharset) {
+  return ACharset == "ANSI_X3.4-1968" || ACharset == "ASCII" || ACharset == "US-ASCII";
+}
 
 bool IsAscii(std::string_view ABytes) {
   for (const char Byte : ABytes) {
@@ -72,8 +88,8 @@ bool KeepsAscii(const std::string& ACharset) {
   std::string Ascii;
   for (int Byte = 0; Byte < 0x80; ++Byte) Ascii += static_cast<char>(Byte);
   std::string Converted;
-  TIconv(ACharset, "UTF-8").Convert(Ascii, ReplacementCharacter, false,
-                                    [&](std::string_view APiece) { Converted += APiece; });
+  (void)TIconv(ACharset, "UTF-8").Convert(Ascii, ReplacementCharacter, false,
+                                          [&](std::string_view APiece) { Converted += APiece; });
   return Converted == Ascii;
 }
 
@@ -88,7 +104,7 @@ void AnsiToUtf8(std::string_view ABytes, const TTextSink& ASink) {
     // not UTF-8 (code points above U+10FFFF among them).
     ReplaceIllFormedUtf8(ABytes, ASink);
   } else {
-    TIconv(Charset, "UTF-8").Convert(ABytes, ReplacementCharacter, false, ASink);
+    (void)TIconv(Charset, "UTF-8").Convert(ABytes, ReplacementCharacter, false, ASink);
   }
 }
 
@@ -98,6 +114,18 @@ bool AnsiToUtf8KeepsBytes(std::string_view ABytes) {
   return IsAscii(ABytes) && KeepsAscii(Charset);
 }
 
+std::optional<TUnsendableCharacter> FindUnsendableCharacter(std::string_view AText) {
+  const std::string Charset = LocaleCharset();
+  if (IsUtf8(Charset)) {
+    return std::nullopt;
+  }
+  const auto Failed = TIconv("UTF-8", Charset).Convert(AText, std::nullopt, true, [](std::string_view) {});
+  if (!Failed) {
+    return std::nullopt;
+  }
+  return TUnsendableCharacter{*Failed, std::string(Utf8CharacterAt(AText, *Failed))};
+}
+
 std::string Utf8ToAnsi(std::string_view AText) {
   const std::string Charset = LocaleCharset();
   if (IsUtf8(Charset)) {
@@ -105,9 +133,24 @@ std::string Utf8ToAnsi(std::string_view AText) {
   }
   std::string Output;
   Output.reserve(AText.size());
-  TIconv("UTF-8", Charset).Convert(AText, "?", true,
-                                   [&](std::string_view APiece) { Output += APiece; });
+  const auto Failed = TIconv("UTF-8", Charset).Convert(AText, std::nullopt, true,
+                                                       [&](std::string_view APiece) { Output += APiece; });
+  if (Failed) {
+    throw ETextNotConvertible({*Failed, std::string(Utf8CharacterAt(AText, *Failed))});
+  }
   return Output;
+}
+
+std::string FileNameToAnsi(std::string_view APath) { return std::string(APath); }
+
+std::optional<TUnsendableCharacter> FindUnsendableInFileName(std::string_view /*APath*/) { return std::nullopt; }
+
+void TakeUserLocale() {
+  // Left as it was ("C") when the environment names a locale the system lacks.
+  (void)std::setlocale(LC_ALL, "");
+  if (IsPlainAscii(LocaleCharset()) && std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) {
+    (void)std::setlocale(LC_CTYPE, "C.utf8");
+  }
 }
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 #include "platform/win/WindowsApi.h"
 
 #include <array>
+#include <optional>
+#include <utility>
 
 #include "platform/Utf8.h"
 #include "platform/win/WideText.h"
@@ -116,23 +118,68 @@ bool AnsiToUtf8KeepsBytes(std::string_view ABytes) {
   return true;
 }
 
+namespace {
+
+// AText in the ANSI code page when every character is in it. WC_NO_BEST_FIT_CHARS: a character
+// the code page lacks counts as lacking, never as a look-alike ("ä" as "a") that would silently
+// change a name or a value.
+std::optional<std::string> EncodeAnsi(std::string_view AText) {
+  const std::wstring Wide = win::WidenUtf8(AText);
+  if (Wide.empty()) {
+    return std::string();
+  }
+  const auto WideLength = static_cast<int>(Wide.size());
+  BOOL UsedDefault = FALSE;
+  const int Size =
+      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, Wide.data(), WideLength, nullptr, 0, nullptr, &UsedDefault);
+  if (Size <= 0 || UsedDefault) {
+    return std::nullopt;
+  }
+  std::string Result(static_cast<std::size_t>(Size), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, Wide.data(), WideLength, Result.data(), Size, nullptr,
+                      &UsedDefault);
+  return Result;
+}
+
+// Only asked after a whole text failed: the character that made it fail. An ill-formed sequence
+// counts, since it is no character of any code page.
+TUnsendableCharacter FirstUnencodable(std::string_view AText) {
+  for (std::size_t Pos = 0; Pos < AText.size();) {
+    const std::string_view Character = Utf8CharacterAt(AText, Pos);
+    if (WellFormedUtf8Length(AText, Pos) == 0 || !EncodeAnsi(Character)) {
+      return {Pos, std::string(Character)};
+    }
+    Pos += Character.size();
+  }
+  return {0, std::string(AText.substr(0, 1))};
+}
+
+}  // namespace
+
+std::optional<TUnsendableCharacter> FindUnsendableCharacter(std::string_view AText) {
+  if (IsUtf8CodePage() || EncodeAnsi(AText)) {
+    return std::nullopt;
+  }
+  return FirstUnencodable(AText);
+}
+
 std::string Utf8ToAnsi(std::string_view AText) {
   if (IsUtf8CodePage()) {
     return std::string(AText);
   }
-  const std::wstring Wide = win::WidenUtf8(AText);
-  if (Wide.empty()) {
-    return {};
+  auto Encoded = EncodeAnsi(AText);
+  if (!Encoded) {
+    throw ETextNotConvertible(FirstUnencodable(AText));
   }
-  // WC_NO_BEST_FIT_CHARS: a character the code page lacks becomes "?", never a look-alike
-  // ("ä" to "a") that would silently change a name.
-  const auto WideLength = static_cast<int>(Wide.size());
-  const int Size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, Wide.data(), WideLength, nullptr, 0, "?", nullptr);
-  std::string Result(static_cast<std::size_t>(Size > 0 ? Size : 0), '\0');
-  if (Size > 0) {
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, Wide.data(), WideLength, Result.data(), Size, "?", nullptr);
-  }
-  return Result;
+  return std::move(*Encoded);
 }
+
+std::string FileNameToAnsi(std::string_view APath) { return Utf8ToAnsi(APath); }
+
+std::optional<TUnsendableCharacter> FindUnsendableInFileName(std::string_view APath) {
+  return FindUnsendableCharacter(APath);
+}
+
+void TakeUserLocale() {}
 
 }  // namespace platform

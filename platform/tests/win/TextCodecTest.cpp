@@ -32,6 +32,22 @@ TEST(WideText, ConvertsBetweenUtf8AndUtf16AndReplacesWhatIsIllFormed) {
   EXPECT_EQ(win::NarrowToUtf8(L"\xDE00"), R);
 }
 
+// A character the code page lacks is never sent as a stand-in: it is found, and the conversion
+// refuses it with its name.
+void ExpectRefused(const std::string& AText, std::size_t AOffset, const std::string& ACharacter,
+                   const std::string& ADescription) {
+  const auto Found = FindUnsendableCharacter(AText);
+  ASSERT_TRUE(Found.has_value()) << AText;
+  EXPECT_EQ(Found->Offset, AOffset) << AText;
+  EXPECT_EQ(Found->Character, ACharacter) << AText;
+  try {
+    (void)Utf8ToAnsi(AText);
+    ADD_FAILURE() << "converted " << AText;
+  } catch (const ETextNotConvertible& Error) {
+    EXPECT_EQ(std::string(Error.what()), "Символ " + ADescription + " нельзя передать в кодировке " + LocaleCharset());
+  }
+}
+
 TEST(TextCodec, NamesTheAnsiCodePage) {
   const UINT CodePage = GetACP();
   EXPECT_EQ(LocaleCharset(), CodePage == CP_UTF8 ? std::string("UTF-8") : "CP" + std::to_string(CodePage));
@@ -53,9 +69,9 @@ TEST(TextCodec, ConvertsTheWesternCodePageAndReplacesWhatItLacks) {
     EXPECT_EQ(AnsiToUtf8KeepsBytes(Bytes), Bytes == Text) << testing::PrintToString(Bytes);
   }
   EXPECT_EQ(Utf8ToAnsi("a\xC3\xA9z"), "a\xE9z");
-  EXPECT_EQ(Utf8ToAnsi("база"), "????");
-  EXPECT_EQ(Utf8ToAnsi("\xC4\x81"), "?") << "no look-alike: a with macron is not a";
-  EXPECT_EQ(Utf8ToAnsi("a\xC0z"), "a?z");
+  ExpectRefused("ab база", 3, "б", "«б» (U+0431)");
+  ExpectRefused("\xC4\x81", 0, "\xC4\x81", "«\xC4\x81» (U+0101)");  // no look-alike: a with macron is not a
+  ExpectRefused("a\xC0z", 1, "\xC0", "байт 0xC0");
 }
 
 // Russian Windows: the wizard's own texts and a Cyrillic path survive the round trip.
@@ -73,7 +89,9 @@ TEST(TextCodec, ConvertsTheCyrillicCodePage) {
     EXPECT_EQ(AnsiToUtf8(Bytes), Text) << testing::PrintToString(Bytes);
   }
   EXPECT_EQ(Utf8ToAnsi("Мастер обновления"), "\xCC\xE0\xF1\xF2\xE5\xF0 \xEE\xE1\xED\xEE\xE2\xEB\xE5\xED\xE8\xFF");
-  EXPECT_EQ(Utf8ToAnsi("a\xC3\xA9z"), "a?z") << "no e acute in 1251";
+  ExpectRefused("Проект a\xC3\xA9", 13, "\xC3\xA9", "«\xC3\xA9» (U+00E9)");  // no e acute in 1251
+  EXPECT_EQ(FileNameToAnsi("C:\\Данные\\ё.fdb"), "C:\\\xC4\xE0\xED\xED\xFB\xE5\\\xB8.fdb");
+  EXPECT_EQ(FindUnsendableInFileName("C:\\Данные\\ä.fdb")->Offset, 16U);
 }
 
 }  // namespace

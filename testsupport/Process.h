@@ -12,7 +12,8 @@ namespace testsupport {
 // its wait status, or -1 when it could not start. The POSIX build's tests only.
 [[nodiscard]] int RunProgram(const std::vector<std::string>& AArguments, const std::string& AInput,
                              const std::string& AOutput);
-// The same with AEnvironment's "NAME=value" entries added to this program's environment.
+// The same with AEnvironment's "NAME=value" entries added to this program's environment, and the
+// variables of its "NAME" entries (no "=") taken out of it.
 [[nodiscard]] int RunProgram(const std::vector<std::string>& AArguments, const std::string& AInput,
                              const std::string& AOutput, const std::vector<std::string>& AEnvironment);
 

@@ -17,4 +17,14 @@ inline std::string LongStatementBlock(std::uint64_t AIterations = 4'000'000'000)
          ") DO I = I + 1; END^\r\nSET TERM ; ^\r\n";
 }
 
+// Russian text in a comment, in quoted identifiers and in a string literal, in a script in UTF-8
+// with its byte-order mark: block 0 makes a table, block 1 writes SRussianText into it.
+inline const std::string SRussianText = "Проект №1";
+inline const std::string SRussianScript =
+    "\xEF\xBB\xBF/* Заметки о проекте: текст на русском языке */\r\n"
+    "CREATE TABLE \"Заметки\" (\"Текст\" VARCHAR(60));\r\n"
+    "--block--\r\n"
+    "INSERT INTO \"Заметки\" (\"Текст\") VALUES ('" + SRussianText + "');\r\n";
+inline const std::string SRussianTextQuery = "SELECT \"Текст\" FROM \"Заметки\"";
+
 }  // namespace app::testing

@@ -70,6 +70,10 @@ inline std::function<void(QWidget*)> TypePathAndReturn(const QString& AFile) {
   };
 }
 
+inline std::function<void(QWidget*)> PressKeyIn(Qt::Key AKey) {
+  return [AKey](QWidget* /*AWindow*/) { PressKey(AKey); };
+}
+
 inline QString ButtonName(QMessageBox::StandardButton AButton) {
   switch (AButton) {
     case QMessageBox::Yes:

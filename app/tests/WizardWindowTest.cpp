@@ -122,9 +122,6 @@ std::function<QWidget*()> BoxSaying(const char* AName, const QString& AText) {
   };
 }
 
-std::function<void(QWidget*)> PressKeyIn(Qt::Key AKey) {
-  return [AKey](QWidget* /*AWindow*/) { PressKey(AKey); };
-}
 
 std::function<void(QWidget*)> Press(QMessageBox::StandardButton AButton) {
   return [AButton](QWidget* ABox) { qobject_cast<QMessageBox*>(ABox)->button(AButton)->click(); };

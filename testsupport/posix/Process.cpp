@@ -35,12 +35,14 @@ int RunProgram(const std::vector<std::string>& AArguments, const std::string& AI
                const std::vector<std::string>& AEnvironment) {
   std::vector<char*> Environment;
   for (const std::string& Entry : AEnvironment) {
-    Environment.push_back(const_cast<char*>(Entry.c_str()));
+    if (Entry.find('=') != std::string::npos) {
+      Environment.push_back(const_cast<char*>(Entry.c_str()));
+    }
   }
+  const auto NameOf = [](std::string_view AEntry) { return AEntry.substr(0, AEntry.find('=')); };
   const auto Replaced = [&](std::string_view AEntry) {
-    const std::string_view Name = AEntry.substr(0, AEntry.find('=') + 1);
     return std::any_of(AEnvironment.begin(), AEnvironment.end(),
-                       [&](const std::string& AOwn) { return AOwn.starts_with(Name); });
+                       [&](const std::string& AOwn) { return NameOf(AOwn) == NameOf(AEntry); });
   };
   for (char** Entry = environ; *Entry != nullptr; ++Entry) {
     if (!Replaced(*Entry)) {

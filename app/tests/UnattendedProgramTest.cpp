@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -15,6 +17,8 @@
 #include "app/tests/UpdateRunFixture.h"
 #include "testsupport/Process.h"
 #ifndef _WIN32
+#include <sys/wait.h>
+
 #include "testsupport/DatabaseVariants.h"
 #endif
 
@@ -221,6 +225,29 @@ TEST_F(UnattendedProgram, UpdatesPrintingTheLogAndAddingItToTheLogFile) {
   EXPECT_EQ(ReadBytes(Log), "an earlier line\n" + Result.Output);
   EXPECT_EQ(Result.Errors, "Удалить резервную копию базы данных? Да" + LineEnd);
 }
+
+#ifndef _WIN32
+// The program itself on a database in folders with Russian names, where nothing names a locale
+// (cron, services, bare remote shells) or only "C" does: the path reaches the engine as its bytes.
+TEST_F(UnattendedProgram, UpdatesADatabaseInRussianFoldersWhereNoLocaleIsSet) {
+  if (!testsupport::EmbedsUpdate121()) {
+    GTEST_SKIP() << testsupport::SAboutUpdate121;
+  }
+  // This test's own engine opens the database by the same path.
+  ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+  for (const std::vector<std::string>& Locale :
+       {std::vector<std::string>{"LC_ALL", "LANG", "LC_CTYPE"}, {"LC_ALL=C", "LANG", "LC_CTYPE"}}) {
+    SCOPED_TRACE(Locale.front());
+    const testsupport::TTempFolder Folder;
+    std::filesystem::create_directories(Folder.Path() / testsupport::PathOf("Базы данных/клиент 1"));
+    const std::string Database = testsupport::MakeDemoDatabase(Folder, "Базы данных/клиент 1/база.fdb");
+    const int Status =
+        testsupport::RunProgram({ProgramFile(), "--database", Database, "--delete-backup"}, "/dev/null", OutputFile(), Locale);
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << ReadBytes(OutputFile());
+    EXPECT_THAT(ProjectColumns(Database), ::testing::Contains("ICONID"));
+  }
+}
+#endif
 
 // The child's second block runs for minutes: it is under way once its line is out.
 constexpr const char* SLongBlockRunning = "Выполнение блока обновления 1;";

@@ -83,7 +83,50 @@ std::optional<std::string_view> UnchangedByDecoding(TResourceBytes ABytes) {
   return std::nullopt;
 }
 
+std::optional<size_t> FindUnreadableUtf16(TResourceBytes ABytes, bool ABigEndian) {
+  auto Unit = [&](size_t AIndex) -> char32_t {
+    const std::uint8_t First = ABytes[2 * AIndex];
+    const std::uint8_t Second = ABytes[2 * AIndex + 1];
+    return ABigEndian ? char32_t{First} << 8 | Second : char32_t{Second} << 8 | First;
+  };
+  const size_t Count = ABytes.size() / 2;
+  for (size_t I = 0; I < Count; ++I) {
+    if (IsHighSurrogate(Unit(I)) && I + 1 < Count && IsLowSurrogate(Unit(I + 1))) {
+      ++I;
+    } else if (IsHighSurrogate(Unit(I)) || IsLowSurrogate(Unit(I))) {
+      return 2 * I;
+    } else if (Unit(I) == 0 && I + 1 < Count) {
+      return 2 * I;
+    }
+  }
+  return ABytes.size() % 2 != 0 ? std::optional<size_t>(ABytes.size() - 1) : std::nullopt;
+}
+
+// A NUL with text after it: the text ends there, and what follows is lost.
+std::optional<size_t> FindCutOffByNul(std::string_view AText) {
+  const size_t Nul = AText.find('\0');
+  return Nul != std::string_view::npos && Nul + 1 < AText.size() ? std::optional<size_t>(Nul) : std::nullopt;
+}
+
+std::optional<size_t> Shifted(std::optional<size_t> AOffset, size_t AMarkSize) {
+  return AOffset ? std::optional<size_t>(*AOffset + AMarkSize) : std::nullopt;
+}
+
 }  // namespace
+
+std::optional<std::size_t> FindUnreadableByte(TResourceBytes ABytes) {
+  if (StartsWith(ABytes, {0xFF, 0xFE}) || StartsWith(ABytes, {0xFE, 0xFF})) {
+    return Shifted(FindUnreadableUtf16(ABytes.subspan(2), ABytes[0] == 0xFE), 2);
+  }
+  const bool Utf8Mark = StartsWith(ABytes, {0xEF, 0xBB, 0xBF});
+  const std::string_view Text = AsChars(ABytes.subspan(Utf8Mark ? 3 : 0));
+  const auto Unreadable = Utf8Mark ? platform::FindIllFormedUtf8(Text) : platform::FindUndecodableByte(Text);
+  const auto CutOff = FindCutOffByNul(Text);
+  if (Unreadable && CutOff) {
+    return Shifted(std::min(*Unreadable, *CutOff), Utf8Mark ? 3 : 0);
+  }
+  return Shifted(Unreadable ? Unreadable : CutOff, Utf8Mark ? 3 : 0);
+}
 
 void DecodeText(TResourceBytes ABytes, const platform::TTextSink& ASink) {
   // The text is decoded whole before the cut, so a bad sequence behind a NUL still empties a

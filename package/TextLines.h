@@ -20,6 +20,12 @@ namespace package {
 // The same text handed to ASink piece by piece, for callers that never need it whole.
 void DecodeText(TResourceBytes ABytes, const platform::TTextSink& ASink);
 
+// The offset in ABytes of the first byte that DecodeText cannot read as text, if any: a lone
+// surrogate or an odd last byte of UTF-16, an ill-formed sequence after the UTF-8 mark (which
+// empties the whole text), a byte the locale's 8-bit set lacks, or a NUL with text after it
+// (which the NUL cuts off).
+[[nodiscard]] std::optional<std::size_t> FindUnreadableByte(TResourceBytes ABytes);
+
 // The decoded text, which is the bytes themselves (mark and anything from a NUL on left out)
 // whenever decoding would not change them; a decoded copy only otherwise. The bytes must
 // outlive it.

@@ -23,6 +23,10 @@ using TTextSink = std::function<void(std::string_view)>;
 [[nodiscard]] std::string AnsiToUtf8(std::string_view ABytes);
 void AnsiToUtf8(std::string_view ABytes, const TTextSink& ASink);
 
+// The offset of the first byte that AnsiToUtf8 would replace with U+FFFD, if any: text that
+// cannot be read whole.
+[[nodiscard]] std::optional<std::size_t> FindUndecodableByte(std::string_view ABytes);
+
 // True when AnsiToUtf8 would give ABytes back unchanged, so that a caller may keep the bytes
 // instead of a converted copy.
 [[nodiscard]] bool AnsiToUtf8KeepsBytes(std::string_view ABytes);

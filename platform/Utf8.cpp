@@ -88,14 +88,16 @@ std::string_view Utf8CharacterAt(std::string_view AText, std::size_t APos) {
   return AText.substr(APos, Length == 0 ? 1 : Length);
 }
 
-bool IsWellFormedUtf8(std::string_view AText) {
+std::optional<std::size_t> FindIllFormedUtf8(std::string_view AText) {
   for (std::size_t Pos = 0; Pos < AText.size();) {
     const std::size_t Length = WellFormedUtf8Length(AText, Pos);
-    if (Length == 0) return false;
+    if (Length == 0) return Pos;
     Pos += Length;
   }
-  return true;
+  return std::nullopt;
 }
+
+bool IsWellFormedUtf8(std::string_view AText) { return !FindIllFormedUtf8(AText); }
 
 void ReplaceIllFormedUtf8(std::string_view AText, const std::function<void(std::string_view)>& ASink) {
   std::size_t RunStart = 0;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,9 @@ void AppendUtf8(std::string& AOut, char32_t ACode);
 
 // U+FFFD in UTF-8.
 inline constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
+
+// The offset of the first ill-formed sequence, if any.
+[[nodiscard]] std::optional<std::size_t> FindIllFormedUtf8(std::string_view AText);
 
 // True when the whole text is well-formed UTF-8.
 [[nodiscard]] bool IsWellFormedUtf8(std::string_view AText);

@@ -137,5 +137,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, PackageCheckScript,
                                   (Break == "\n" ? "_LF" : Break == "\r\n" ? "_CRLF" : "_CR");
                          });
 
+// A text that cannot be read whole would reach the database with characters lost or replaced,
+// or not at all: the check names the byte where reading it goes wrong, and how the file is read.
+TEST(PackageCheck, RefusesATextThatCannotBeReadWhole) {
+  struct TCase {
+    const char* Name;
+    std::string Script;
+    std::string Expected;  // after "<folder>/update.sql: error: "; empty when accepted
+  };
+  using namespace std::string_literals;
+  const std::string Utf16Russian = "\xFF\xFE\x1F\x04\x40\x04\x3E\x04;\x00"s;  // "Про;" in UTF-16 LE
+  const TCase Cases[] = {
+      {"bad sequence after the UTF-8 mark", "\xEF\xBB\xBFSELECT 1 FROM RDB$DATABASE; /* \xC0 */\n",
+       "byte 0xC0 at offset 34 is not text in UTF-8 after the byte-order mark: the whole text would be read as empty"},
+      {"unmarked Windows-1251", "UPDATE T SET S = '\xCF\xF0\xEE\xE5\xEA\xF2';\n",
+       "byte 0xCF at offset 18 is not text in UTF-8, the character set of this locale, in which a text without a "
+       "byte-order mark is read"},
+      {"NUL before more text", "SELECT 1 FROM RDB$DATABASE;\0\n--block--\nDELETE FROM T;\n"s,
+       "byte 0x00 at offset 27 ends the text: what follows it would be lost"},
+      {"lone surrogate in UTF-16", "\xFF\xFEU\x00\x00\xD8P\x00"s, "byte 0x00 at offset 4 is not text in UTF-16"},
+      {"Russian in UTF-16", Utf16Russian, ""},
+      {"Russian in UTF-8 without a mark", "UPDATE T SET S = 'Проект №1';\n", ""},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    testsupport::TTempFolder Temp;
+    const std::filesystem::path Folder = Temp.Path() / "package";
+    std::filesystem::create_directory(Folder);
+    testsupport::WriteFileBytes((Folder / "update.inf").string(), Descriptor);
+    testsupport::WriteFileBytes((Folder / "update.sql").string(), Case.Script);
+    const TCheckResult Result = RunCheck(Folder);
+    if (Case.Expected.empty()) {
+      EXPECT_THAT(Result.Lines, testing::Not(testing::Contains(testing::HasSubstr("offset"))));
+    } else {
+      EXPECT_THAT(Result.Lines,
+                  testing::ElementsAre((Folder / "update.sql").string() + ": error: " + Case.Expected));
+      EXPECT_EQ(Result.ExitCode, 1);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace package

@@ -4,7 +4,10 @@
 // update. The build runs it before embedding the folder, so that a broken package never ships.
 // Script faults are told the way a compiler tells its errors, so that an editor can jump to them.
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <initializer_list>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -17,8 +20,10 @@
 #include <variant>
 #include <vector>
 
-#include "package/UpdatePackage.h"
 #include "package/ScriptCutter.h"
+#include "package/TextLines.h"
+#include "package/UpdatePackage.h"
+#include "platform/TextCodec.h"
 
 namespace {
 
@@ -181,6 +186,54 @@ void CheckScriptBlocks(const package::TStringArray& ABlocks, TScriptReport& ARep
   }
 }
 
+// How the loader reads a text's bytes, for the author who has to mend them.
+std::string ReadingOf(const TBytes& ABytes, std::size_t AOffset) {
+  const auto Starts = [&](std::initializer_list<std::uint8_t> AMark) {
+    return ABytes.size() >= AMark.size() && std::equal(AMark.begin(), AMark.end(), ABytes.begin());
+  };
+  if (Starts({0xFF, 0xFE}) || Starts({0xFE, 0xFF})) {
+    return "is not text in UTF-16";
+  }
+  if (ABytes[AOffset] == 0) {
+    return "ends the text: what follows it would be lost";
+  }
+  if (Starts({0xEF, 0xBB, 0xBF})) {
+    return "is not text in UTF-8 after the byte-order mark: the whole text would be read as empty";
+  }
+  return "is not text in " + platform::LocaleCharset() +
+         ", the character set of this locale, in which a text without a byte-order mark is read";
+}
+
+// A text that cannot be read whole would reach the database with characters lost or replaced.
+bool CheckReadable(const fs::path& APath, const TBytes& ABytes) {
+  const auto Unreadable = package::FindUnreadableByte(ABytes);
+  if (!Unreadable) {
+    return true;
+  }
+  char Byte[8];
+  std::snprintf(Byte, sizeof Byte, "0x%02X", static_cast<unsigned>(ABytes[*Unreadable]));
+  std::cerr << APath.string() << ": error: byte " << Byte << " at offset " << *Unreadable << ' '
+            << ReadingOf(ABytes, *Unreadable) << "\n";
+  return false;
+}
+
+// Each block goes to the database in the locale's character set: a character it lacks would stop
+// the run before it starts.
+void CheckBlocksCanBeSent(const package::TStringArray& ABlocks, TScriptReport& AReport) {
+  std::size_t StartLine = 1;
+  for (std::size_t Block = 0; Block < ABlocks.size(); ++Block) {
+    if (const auto Found = platform::FindUnsendableCharacter(ABlocks[Block])) {
+      const std::string Before = ABlocks[Block].substr(0, Found->Offset);
+      const auto Line = static_cast<std::size_t>(std::count(Before.begin(), Before.end(), '\n')) + 1;
+      AReport.Error(Block, StartLine, Line,
+                    "the character " + platform::DescribeCharacter(Found->Character) + " is not in " +
+                        platform::LocaleCharset() + ", the character set the script goes to the database in",
+                    "");
+    }
+    StartLine += CountLineBreaks(ABlocks[Block]);
+  }
+}
+
 int CheckFolder(const fs::path& AFolder) {
   TFolderResources Resources;
   const std::pair<fs::path, std::pair<std::string_view, int>> Files[] = {
@@ -193,6 +246,9 @@ int CheckFolder(const fs::path& AFolder) {
                 << Path << "\n";
       return 1;
     }
+    if (!CheckReadable(Path, Bytes)) {
+      return 1;
+    }
     Resources.Add(Resource.first, Resource.second, std::move(Bytes));
   }
   package::TUpdatePackage Package;
@@ -202,6 +258,7 @@ int CheckFolder(const fs::path& AFolder) {
     return 1;
   }
   TScriptReport Report((AFolder / "update.sql").string());
+  CheckBlocksCanBeSent(Package.FScriptBlock, Report);
   CheckScriptBlocks(Package.FScriptBlock, Report);
   return Report.ErrorCount() == 0 ? 0 : 1;
 }
@@ -213,6 +270,8 @@ int main(int AArgCount, char** AArgs) {
     std::cerr << "usage: package_check <folder with update.inf and update.sql>\n";
     return 2;
   }
+  // As the program takes it, so that the texts are read and checked as the program will.
+  platform::TakeUserLocale();
   try {
     return CheckFolder(AArgs[1]);
   } catch (const std::exception& AError) {

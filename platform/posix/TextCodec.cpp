@@ -108,6 +108,14 @@ void AnsiToUtf8(std::string_view ABytes, const TTextSink& ASink) {
   }
 }
 
+std::optional<std::size_t> FindUndecodableByte(std::string_view ABytes) {
+  const std::string Charset = LocaleCharset();
+  if (IsUtf8(Charset)) {
+    return FindIllFormedUtf8(ABytes);
+  }
+  return TIconv(Charset, "UTF-8").Convert(ABytes, std::nullopt, false, [](std::string_view) {});
+}
+
 bool AnsiToUtf8KeepsBytes(std::string_view ABytes) {
   const std::string Charset = LocaleCharset();
   if (IsUtf8(Charset)) return IsWellFormedUtf8(ABytes);

@@ -18,6 +18,8 @@ TEST(TextCodec, MarksWhatCannotComeInAndRefusesWhatCannotGoOut) {
   std::setlocale(LC_ALL, "C");
   EXPECT_EQ(AnsiToUtf8("abc"), "abc");
   EXPECT_EQ(AnsiToUtf8("a\xE9z"), "a\xEF\xBF\xBDz");
+  EXPECT_EQ(FindUndecodableByte("a\xE9z"), 1U);
+  EXPECT_EQ(FindUndecodableByte("abc"), std::nullopt);
   EXPECT_EQ(Utf8ToAnsi("abc"), "abc");
   const auto Found = FindUnsendableCharacter("ab \xE2\x84\x96" "1");
   ASSERT_TRUE(Found.has_value());

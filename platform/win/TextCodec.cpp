@@ -107,6 +107,24 @@ void AnsiToUtf8(std::string_view ABytes, const TTextSink& ASink) {
   if (!Piece.empty()) ASink(Piece);
 }
 
+std::optional<std::size_t> FindUndecodableByte(std::string_view ABytes) {
+  if (IsUtf8CodePage()) {
+    return FindIllFormedUtf8(ABytes);
+  }
+  const TByteTable& Table = ByteTable();
+  std::wstring Wide;
+  for (std::size_t Pos = 0; Pos < ABytes.size(); ++Pos) {
+    const auto Byte = static_cast<BYTE>(ABytes[Pos]);
+    if (!Table.SingleByte && IsDBCSLeadByteEx(CP_ACP, Byte) && Pos + 1 < ABytes.size() &&
+        DecodeAnsi(ABytes.data() + Pos, 2, Wide)) {
+      ++Pos;
+    } else if (Table.Text[Byte] == ReplacementCharacter) {
+      return Pos;
+    }
+  }
+  return std::nullopt;
+}
+
 bool AnsiToUtf8KeepsBytes(std::string_view ABytes) {
   if (IsUtf8CodePage()) return IsWellFormedUtf8(ABytes);
   // Asked of the code page rather than assumed: some put other characters on ASCII bytes.

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/RunRecord.h"
+#include "app/tests/TestScripts.h"
 #include "app/tests/UpdateRunFixture.h"
 #include "testsupport/Process.h"
 #ifndef _WIN32
@@ -246,6 +247,56 @@ TEST_F(UnattendedProgram, UpdatesADatabaseInRussianFoldersWhereNoLocaleIsSet) {
     EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << ReadBytes(OutputFile());
     EXPECT_THAT(ProjectColumns(Database), ::testing::Contains("ICONID"));
   }
+}
+#endif
+
+#ifdef _WIN32
+// Russian folder names and Russian text go to the client library in the ANSI code page. On a
+// Russian Windows (code page 1251; unattended_program_tests_russian_windows) the program updates
+// and the text is stored whole; where the code page lacks the letters, the run refuses by name
+// before it makes anything, and the database stays as it was: never a name or a text with "?".
+TEST_F(UnattendedProgram, RussianFoldersAndTextGoInTheAnsiCodePageOrAreRefused) {
+  const bool Cyrillic = GetACP() == 1251;
+  const std::string CodePage = "CP" + std::to_string(GetACP());
+  const std::filesystem::path Russian = FFolder.Path() / testsupport::PathOf("Базы данных");
+  std::filesystem::create_directory(Russian);
+  // Made by a name every code page holds, then moved under the Russian one.
+  std::filesystem::rename(testsupport::PathOf(testsupport::MakeDemoDatabase(FFolder, "client.fdb")),
+                          Russian / testsupport::PathOf("база.fdb"));
+  const std::string Database = testsupport::Utf8Of(Russian / testsupport::PathOf("база.fdb"));
+  const std::string Before = ReadBytes(Database);
+
+  if (testsupport::EmbedsUpdate121()) {
+    const TProgramRun Result = Run({"--database", Database, "--delete-backup"});
+    EXPECT_EQ(Result.Status, Cyrillic ? 0 : 3) << Result.Output;
+    if (!Cyrillic) {
+      EXPECT_THAT(Result.Output, HasSubstr("] Ошибка: В имени файла базы данных " + Database +
+                                           " есть символ «Б» (U+0411), которого нет в кодировке " + CodePage +
+                                           "; база данных не изменена;"));
+      EXPECT_EQ(ReadBytes(Database), Before);
+    }
+    EXPECT_EQ(FilesIn(Russian), std::vector<std::string>{"база.fdb"});
+  }
+
+  // The package of Russian text, by the child, on a database whose name every code page holds.
+  std::filesystem::rename(Russian / testsupport::PathOf("база.fdb"), FFolder.Path() / "client.fdb");
+  const std::string Plain = FFolder.File("client.fdb");
+  const std::string PlainBefore = ReadBytes(Plain);
+  _putenv_s("UNATTENDED_CHILD_PACKAGE", "russian");
+  testsupport::TStartedProgram Child({ChildFile(), "--database", Plain, "--delete-backup"}, OutputFile(), ErrorFile());
+  _putenv_s("UNATTENDED_CHILD_PACKAGE", "");
+  const TProgramRun Result = Ended(Child.Wait());
+  if (Cyrillic) {
+    EXPECT_EQ(Result.Status, 0) << Result.Output;
+    EXPECT_EQ(testsupport::QueryColumn(Plain, testing::SRussianTextQuery, "Текст"),
+              std::vector<std::string>{testing::SRussianText});
+  } else {
+    EXPECT_EQ(Result.Status, 3) << Result.Output;
+    EXPECT_THAT(Result.Output, HasSubstr("] Ошибка: В блоке обновления 0 есть символ «З» (U+0417), которого нет в "
+                                         "кодировке " + CodePage + "; база данных не изменена;"));
+    EXPECT_EQ(ReadBytes(Plain), PlainBefore);
+  }
+  EXPECT_EQ(FilesIn(FFolder.Path()), std::vector<std::string>{"client.fdb"});
 }
 #endif
 

@@ -11,6 +11,7 @@
 // while it runs. Closing asks to stop it: the copy ends at its next slice, a running statement is
 // cancelled, and the backup goes back as after a script error; the window closes once it has.
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@
 #include "app/ufrmMain.h"
 #include "platform/Exception.h"
 #include "platform/FileSystem.h"
+#include "package/TextLines.h"
 #include "platform/TextCodec.h"
 
 namespace app {
@@ -61,6 +63,10 @@ constexpr const char* SUnsendableInFileName = "Ошибка: В имени фа�
 constexpr const char* SUnsendableCharacter = " есть символ ";
 constexpr const char* SNotInCharset = ", которого нет в кодировке ";
 constexpr const char* SDatabaseUnchanged = "; база данных не изменена";
+// "Ошибка: Сценарий обновления не читается целиком: байт 0xC0 (смещение 34) не является текстом; ..."
+constexpr const char* SUnreadableScript = "Ошибка: Сценарий обновления не читается целиком: байт ";
+constexpr const char* SUnreadableAt = " (смещение ";
+constexpr const char* SNotText = ") не является текстом";
 
 constexpr const char* SDiscardPendingQuestion =
     "Удалить резервную копию базы данных %s? Вернуть базу данных к состоянию до прерванного обновления будет "
@@ -286,7 +292,16 @@ bool TfrmMain::CheckDatabaseFile(const platform::TFileFacts& AFacts) {
 bool TfrmMain::CheckTextsCanBeSent() {
   // Told before anything is made: found in the middle of the run, a block would fail after the
   // blocks before it had changed the database, and a character put in by a stand-in would be
-  // stored without a word.
+  // stored without a word. A script read with U+FFFD in place of what it could not read, or
+  // empty for one bad sequence after its UTF-8 mark, is no more the author's.
+  const auto Script = FEnvironment.Resources.FindResource(package::ScriptResourceType, package::ScriptResourceId);
+  if (const auto Unreadable = Script ? package::FindUnreadableByte(*Script) : std::nullopt) {
+    char Byte[8];
+    std::snprintf(Byte, sizeof Byte, "0x%02X", static_cast<unsigned>((*Script)[*Unreadable]));
+    AddLogMessage(SUnreadableScript + std::string(Byte) + SUnreadableAt + std::to_string(*Unreadable) + SNotText +
+                  SDatabaseUnchanged);
+    return false;
+  }
   if (const auto Found = platform::FindUnsendableInFileName(FDBFileName)) {
     AddLogMessage(UnsendableLine(SUnsendableInFileName, FDBFileName, *Found));
     return false;

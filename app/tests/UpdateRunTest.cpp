@@ -136,6 +136,15 @@ const TRunCase RunCases[] = {
     {"TakenBackupNameStopsTheRun", TStart::BackupNameTaken, nullptr, {},
      [](const std::string&) { return TLines{SAccessError + std::to_string(SNameTaken)}; },
      false, TDatabaseAfter::SameBytes, TBackupAfter::Foreign},
+    // One bad sequence after the UTF-8 mark empties the whole script: a run of nothing that would
+    // call itself complete.
+    {"ScriptThatCannotBeReadWholeIsRefusedBeforeTheBackup", TStart::Demo,
+     "\xEF\xBB\xBF" "ALTER TABLE T_PROJECT ADD ICONID INTEGER; /* \xC0 */\r\n", {},
+     [](const std::string&) {
+       return TLines{"Ошибка: Сценарий обновления не читается целиком: байт 0xC0 (смещение 48) не является текстом; "
+                     "база данных не изменена"};
+     },
+     false, TDatabaseAfter::SameBytes, TBackupAfter::Absent},
     {"BlockStartingWithADashLineIsAParseError", TStart::Demo, DashBlock.c_str(), {},
      [](const std::string& AFile) {
        return Joined({Connecting(AFile),

@@ -21,9 +21,9 @@
 #include "app/DatabaseFileCheck.h"
 #include "app/RunRecord.h"
 #include "app/ufrmMain.h"
+#include "package/TextLines.h"
 #include "platform/Exception.h"
 #include "platform/FileSystem.h"
-#include "package/TextLines.h"
 #include "platform/TextCodec.h"
 
 namespace app {

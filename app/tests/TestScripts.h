@@ -27,4 +27,14 @@ inline const std::string SRussianScript =
     "INSERT INTO \"Заметки\" (\"Текст\") VALUES ('" + SRussianText + "');\r\n";
 inline const std::string SRussianTextQuery = "SELECT \"Текст\" FROM \"Заметки\"";
 
+// The same text in a comment and a string literal only. The engine keeps names in UTF-8 and takes
+// the bytes of a connection without a character set for them: in an 8-bit code page (Windows'
+// 1251) a Russian name is "Malformed string" to it, whatever this program does.
+inline const std::string SRussianLiteralScript =
+    "\xEF\xBB\xBF/* Заметки о проекте: текст на русском языке */\r\n"
+    "CREATE TABLE T_RUSSIAN_TEXT (S_TEXT VARCHAR(60));\r\n"
+    "--block--\r\n"
+    "INSERT INTO T_RUSSIAN_TEXT (S_TEXT) VALUES ('" + SRussianText + "');\r\n";
+inline const std::string SRussianLiteralQuery = "SELECT S_TEXT FROM T_RUSSIAN_TEXT";
+
 }  // namespace app::testing

@@ -17,6 +17,9 @@
 #include "app/tests/TestScripts.h"
 #include "app/tests/UpdateRunFixture.h"
 #include "testsupport/Process.h"
+#ifdef _WIN32
+#include "platform/win/WindowsApi.h"
+#endif
 #ifndef _WIN32
 #include <sys/wait.h>
 
@@ -280,6 +283,7 @@ TEST_F(UnattendedProgram, RussianFoldersAndTextGoInTheAnsiCodePageOrAreRefused) 
 
   // The package of Russian text, by the child, on a database whose name every code page holds.
   std::filesystem::rename(Russian / testsupport::PathOf("база.fdb"), FFolder.Path() / "client.fdb");
+  std::filesystem::remove(Russian);
   const std::string Plain = FFolder.File("client.fdb");
   const std::string PlainBefore = ReadBytes(Plain);
   _putenv_s("UNATTENDED_CHILD_PACKAGE", "russian");
@@ -288,7 +292,7 @@ TEST_F(UnattendedProgram, RussianFoldersAndTextGoInTheAnsiCodePageOrAreRefused) 
   const TProgramRun Result = Ended(Child.Wait());
   if (Cyrillic) {
     EXPECT_EQ(Result.Status, 0) << Result.Output;
-    EXPECT_EQ(testsupport::QueryColumn(Plain, testing::SRussianTextQuery, "Текст"),
+    EXPECT_EQ(testsupport::QueryColumn(Plain, testing::SRussianLiteralQuery, "S_TEXT"),
               std::vector<std::string>{testing::SRussianText});
   } else {
     EXPECT_EQ(Result.Status, 3) << Result.Output;

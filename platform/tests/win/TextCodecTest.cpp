@@ -89,7 +89,7 @@ TEST(TextCodec, ConvertsTheCyrillicCodePage) {
     EXPECT_EQ(AnsiToUtf8(Bytes), Text) << testing::PrintToString(Bytes);
   }
   EXPECT_EQ(Utf8ToAnsi("Мастер обновления"), "\xCC\xE0\xF1\xF2\xE5\xF0 \xEE\xE1\xED\xEE\xE2\xEB\xE5\xED\xE8\xFF");
-  ExpectRefused("Проект a\xC3\xA9", 13, "\xC3\xA9", "«\xC3\xA9» (U+00E9)");  // no e acute in 1251
+  ExpectRefused("Проект a\xC3\xA9", 14, "\xC3\xA9", "«\xC3\xA9» (U+00E9)");  // no e acute in 1251
   EXPECT_EQ(FileNameToAnsi("C:\\Данные\\ё.fdb"), "C:\\\xC4\xE0\xED\xED\xFB\xE5\\\xB8.fdb");
   EXPECT_EQ(FindUnsendableInFileName("C:\\Данные\\ä.fdb")->Offset, 16U);
 }

@@ -237,18 +237,23 @@ TEST_F(UnattendedProgram, UpdatesADatabaseInRussianFoldersWhereNoLocaleIsSet) {
   if (!testsupport::EmbedsUpdate121()) {
     GTEST_SKIP() << testsupport::SAboutUpdate121;
   }
-  // This test's own engine opens the database by the same path.
-  ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+  // This test's own engine, which took the locale once at its first use, only ever sees a plain name.
+  const std::string Plain = FFolder.File("client.fdb");
+  const std::filesystem::path Russian = FFolder.Path() / testsupport::PathOf("Базы данных/клиент 1");
+  std::filesystem::create_directories(Russian);
+  const std::string Database = testsupport::Utf8Of(Russian / testsupport::PathOf("база.fdb"));
   for (const std::vector<std::string>& Locale :
        {std::vector<std::string>{"LC_ALL", "LANG", "LC_CTYPE"}, {"LC_ALL=C", "LANG", "LC_CTYPE"}}) {
     SCOPED_TRACE(Locale.front());
-    const testsupport::TTempFolder Folder;
-    std::filesystem::create_directories(Folder.Path() / testsupport::PathOf("Базы данных/клиент 1"));
-    const std::string Database = testsupport::MakeDemoDatabase(Folder, "Базы данных/клиент 1/база.fdb");
+    std::filesystem::rename(testsupport::PathOf(testsupport::MakeDemoDatabase(FFolder, "client.fdb")),
+                            testsupport::PathOf(Database));
     const int Status =
         testsupport::RunProgram({ProgramFile(), "--database", Database, "--delete-backup"}, "/dev/null", OutputFile(), Locale);
     EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << ReadBytes(OutputFile());
-    EXPECT_THAT(ProjectColumns(Database), ::testing::Contains("ICONID"));
+    EXPECT_EQ(FilesIn(Russian), std::vector<std::string>{"база.fdb"});
+    std::filesystem::rename(testsupport::PathOf(Database), testsupport::PathOf(Plain));
+    EXPECT_THAT(ProjectColumns(Plain), ::testing::Contains("ICONID"));
+    std::filesystem::remove(testsupport::PathOf(Plain));
   }
 }
 #endif

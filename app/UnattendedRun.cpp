@@ -10,7 +10,7 @@
 
 #include "app/ApplicationErrors.h"
 #include "app/DatabaseFileCheck.h"
-#include "app/RunRecord.h"
+#include "update/RunFiles.h"
 #include "app/ufrmMain.h"
 #include "db/IBErrors.h"
 #include "platform/Console.h"
@@ -258,8 +258,8 @@ bool IsFileOfTheRun(const std::string& ALogFile, const std::string& ADatabase) {
   }
   const std::string& Name = LogParts.FileName;
   return platform::SamePath(Name, DatabaseParts.FileName) ||
-         platform::SamePath(Name, platform::SplitPath(RunRecordFile(DatabaseParts.Folder + DatabaseParts.FileName)).FileName) ||
-         IsBackupFileName(Name);
+         platform::SamePath(Name, platform::SplitPath(update::RunRecordFile(DatabaseParts.Folder + DatabaseParts.FileName)).FileName) ||
+         update::IsBackupFileName(Name);
 }
 
 int RunWithConsole(const TCommandLine& ACommandLine, const TUnattendedEnvironment& AEnvironment,

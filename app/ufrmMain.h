@@ -30,12 +30,6 @@ struct TWizardEnvironment {
   std::shared_ptr<platform::TFileOperations> FileOperations = std::make_shared<platform::TSystemFileOperations>();
 };
 
-// "kvorn_" + year month day + "_" + hour minute second + ".tmp", the numbers without leading
-// zeros.
-[[nodiscard]] std::string BackupFileName(const platform::TLocalDateTime& ATime);
-// Whether AName is such a name: kvorn_<date>_<time>.tmp, all digits.
-[[nodiscard]] bool IsBackupFileName(std::string_view AName);
-
 // What the last update run came to, or the choice of a database whose earlier run had been
 // interrupted: for callers that report it, as the unattended run does in its exit status.
 enum class TRunOutcome {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/DatabaseFileCheck.h"
-#include "app/RunRecord.h"
+#include "update/RunFiles.h"
 #include "app/ufrmMain.h"
 #include "package/TextLines.h"
 #include "platform/Exception.h"
@@ -78,10 +78,6 @@ constexpr const char* SPendingRunRefused =
     "Ошибка: Предыдущее обновление этой базы данных было прервано. Резервная копия базы данных сохранена в "
     "файле %s";
 
-// A backup's name: these around the moment's digits (see BackupFileName).
-constexpr std::string_view BackupNameStart = "kvorn_";
-constexpr std::string_view BackupNameEnd = ".tmp";
-
 // A record is a few dozen bytes; anything much larger under its name is not one.
 constexpr std::size_t MaxRunRecordSize = 4096;
 
@@ -94,9 +90,9 @@ struct TPendingRun {
 
 // None when there is no record, or not one this program wrote: not ours to act on or to remove.
 std::optional<TPendingRun> FindPendingRun(const std::string& ADataBaseFile) {
-  std::string RecordFile = RunRecordFile(ADataBaseFile);
+  std::string RecordFile = update::RunRecordFile(ADataBaseFile);
   const auto Record = platform::ReadSmallFile(RecordFile, MaxRunRecordSize);
-  auto BackupName = Record ? ParseRunRecord(*Record) : std::nullopt;
+  auto BackupName = Record ? update::ParseRunRecord(*Record) : std::nullopt;
   if (!BackupName) {
     return std::nullopt;
   }
@@ -141,13 +137,6 @@ std::string UnsendableLine(const char* AStart, const std::string& AWhere, const 
 }
 
 }  // namespace
-
-std::string BackupFileName(const platform::TLocalDateTime& ATime) {
-  std::string Name(BackupNameStart);
-  Name += std::to_string(ATime.Year) + std::to_string(ATime.Month) + std::to_string(ATime.Day) + "_" +
-          std::to_string(ATime.Hour) + std::to_string(ATime.Minute) + std::to_string(ATime.Second);
-  return Name.append(BackupNameEnd);
-}
 
 void TfrmMain::StartUpdate() {
   FScreen.SetActivePage(UpdatePage);
@@ -222,7 +211,7 @@ bool TfrmMain::DataBaseUpdate() {
     FUpdateError = true;  // nothing made, nothing changed
     return false;
   }
-  const std::string BackupFile = platform::SplitPath(FDBRealFile).Folder + BackupFileName(FEnvironment.Clock());
+  const std::string BackupFile = platform::SplitPath(FDBRealFile).Folder + update::BackupFileName(FEnvironment.Clock());
   std::unique_ptr<platform::TFileLock> DatabaseLock;
   const bool Backed = MakeBackup(BackupFile, Facts.Size, DatabaseLock);
   if (Backed) {
@@ -394,9 +383,9 @@ bool TfrmMain::MakeBackup(const std::string& ABackupFile, std::uint64_t ADatabas
 
 bool TfrmMain::RecordRunStart(const std::string& ABackupFile) {
   platform::TFileOperations& Files = *FEnvironment.FileOperations;
-  const std::string RecordFile = RunRecordFile(FDBRealFile);
+  const std::string RecordFile = update::RunRecordFile(FDBRealFile);
   const platform::TFileResult Written =
-      Files.WriteFileReplacing(RecordFile, FormatRunRecord(platform::SplitPath(ABackupFile).FileName));
+      Files.WriteFileReplacing(RecordFile, update::FormatRunRecord(platform::SplitPath(ABackupFile).FileName));
   int Error = Written.Error;
   if (Written.Succeeded()) {
     // Taken while the database's lock still keeps every other process from looking: none can
@@ -418,7 +407,7 @@ bool TfrmMain::RecordRunStart(const std::string& ABackupFile) {
 }
 
 void TfrmMain::RemoveRunRecord() {
-  const platform::TFileResult Removed = FEnvironment.FileOperations->DeleteFile(RunRecordFile(FDBRealFile));
+  const platform::TFileResult Removed = FEnvironment.FileOperations->DeleteFile(update::RunRecordFile(FDBRealFile));
   if (Removed.Error != 0) {
     LogFileAccessError(Removed.Error);
   }
@@ -633,45 +622,13 @@ void TfrmMain::RestoreInterruptedUpdate(const std::string& ABackupFile, const st
   ShowInformation(SInterruptedRestored);
 }
 
-bool IsBackupFileName(std::string_view AName) {
-  if (!AName.starts_with(BackupNameStart) || !AName.ends_with(BackupNameEnd)) {
-    return false;
-  }
-  const std::string_view Stamp =
-      AName.substr(BackupNameStart.size(), AName.size() - BackupNameStart.size() - BackupNameEnd.size());
-  const auto Underscore = Stamp.find('_');
-  const auto Digits = [](std::string_view APart) {
-    return !APart.empty() && std::all_of(APart.begin(), APart.end(), [](char AChar) { return AChar >= '0' && AChar <= '9'; });
-  };
-  return Underscore != std::string_view::npos && Digits(Stamp.substr(0, Underscore)) &&
-         Digits(Stamp.substr(Underscore + 1));
-}
-
-namespace {
-
-// A temporary file of the wizard's own: of its record, or of a backup copy.
-bool IsWizardTemporary(std::string_view AName, std::string_view ARecordName) {
-  if (platform::IsTemporaryNameOf(AName, ARecordName)) {
-    return true;
-  }
-  // A hidden name: a dot, then the backup's own name.
-  const auto BackupEnd = AName.find(BackupNameEnd, 1);
-  if (!AName.starts_with('.') || !AName.substr(1).starts_with(BackupNameStart) || BackupEnd == std::string_view::npos) {
-    return false;
-  }
-  const std::string_view Backup = AName.substr(1, BackupEnd + BackupNameEnd.size() - 1);
-  return IsBackupFileName(Backup) && platform::IsTemporaryNameOf(AName, Backup);
-}
-
-}  // namespace
-
 void TfrmMain::RemoveLeftovers() {
   const platform::TPathParts Parts = platform::SplitPath(FDBRealFile);
-  const std::string RecordFile = RunRecordFile(FDBRealFile);
+  const std::string RecordFile = update::RunRecordFile(FDBRealFile);
   const std::string RecordName = platform::SplitPath(RecordFile).FileName;
   std::vector<std::string> Leftovers;
   for (const std::string& Name : platform::FileNamesIn(Parts.Folder)) {
-    if (IsWizardTemporary(Name, RecordName)) {
+    if (update::IsRunTemporaryFile(Name, RecordName)) {
       Leftovers.push_back(Parts.Folder + Name);
     }
   }

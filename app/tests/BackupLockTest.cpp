@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/RunRecord.h"
+#include "update/RunFiles.h"
 #include "app/tests/MemoryResources.h"
 #include "app/tests/PausedCopy.h"
 #include "app/tests/TestScripts.h"
@@ -121,7 +121,7 @@ TEST_P(RestoreLock, NoOtherProgramTakesTheDatabaseAtTheMomentOfTheRename) {
     EXPECT_THAT(Messages(), ::testing::Contains(messages::SRestored));
   } else {
     testsupport::WriteFileBytes(BackupPath(), Before);
-    testsupport::WriteFileBytes(RunRecordFile(File), FormatRunRecord(RunBackupName));
+    testsupport::WriteFileBytes(update::RunRecordFile(File), update::FormatRunRecord(RunBackupName));
     testsupport::ExecuteSql(File, SChangeBlock);
     StartWizard();
     FScreen.DialogAnswers = {File};

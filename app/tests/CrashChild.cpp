@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/RunRecord.h"
+#include "update/RunFiles.h"
 #include "app/tests/CrashReport.h"
 #include "testsupport/PackagedUpdate.h"
 #include "app/tests/FakeScreen.h"
@@ -62,7 +62,7 @@ public:
     return Result;
   }
   platform::TFileResult DeleteFile(const std::string& APath) override {
-    const bool Record = APath == RunRecordFile(FDatabase);
+    const bool Record = APath == update::RunRecordFile(FDatabase);
     if (Record && FPoint == "record-removal-before") {
       Kill("delete " + NameOf(APath) + " before");
     }

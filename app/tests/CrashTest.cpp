@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/RunRecord.h"
+#include "update/RunFiles.h"
 #include "app/tests/CrashReport.h"
 #include "app/tests/UpdateRunFixture.h"
 #include "testsupport/PackagedUpdate.h"
@@ -163,7 +163,7 @@ TEST_P(Killed, DatabaseStandsUnderItsNameAndTheNextStartRestoresIt) {
                                  [](const TMessageBox& ABox) { return ABox.Icon == TMessageIcon::Question; });
   EXPECT_EQ(Asked, Case.OfferedAtNextStart);
   EXPECT_TRUE(HoldsBytes(File, Before)) << "the old bytes, byte for byte";
-  EXPECT_FALSE(fs::exists(RunRecordFile(File)));
+  EXPECT_FALSE(fs::exists(update::RunRecordFile(File)));
   EXPECT_THAT(ProjectColumns(File), Contains("S_DESCRIPTION")) << "a database the engine opens";
 }
 

@@ -12,7 +12,7 @@
 
 #include <filesystem>
 
-#include "app/RunRecord.h"
+#include "update/RunFiles.h"
 #include "app/tests/MemoryResources.h"
 #include "app/tests/TestScripts.h"
 #include "app/tests/UpdateRunFixture.h"
@@ -89,7 +89,7 @@ TEST_P(LinkedDatabase, IsPutBackInItsOwnFileAndTheLinkStays) {
   if (Stops) {
     ASSERT_TRUE(FScreen.RunTasksUntil([&] { return FScreen.Log.size() >= 6; }, std::chrono::milliseconds(20000)))
         << ::testing::PrintToString(FScreen.Log);  // block 1 has begun
-    EXPECT_TRUE(fs::exists(RunRecordFile(File))) << "the record is beside the database";
+    EXPECT_TRUE(fs::exists(update::RunRecordFile(File))) << "the record is beside the database";
     FScreen.BoxAnswers.push_back(TModalResult::Yes);
     FWizard->Cancel_ButtonClick();
     bool CanClose = true;
@@ -347,7 +347,7 @@ TEST_F(UpdateRun, AnInterruptedRunsBackupDoesNotGoBackOverALockedDatabase) {
   const std::string File = testsupport::MakeDemoDatabase(FFolder);
   const std::string Backup = "kvorn_20261211_93015.tmp";
   testsupport::WriteFileBytes(FFolder.File(Backup), ReadBytes(File));
-  testsupport::WriteFileBytes(RunRecordFile(File), FormatRunRecord(Backup));
+  testsupport::WriteFileBytes(update::RunRecordFile(File), update::FormatRunRecord(Backup));
   const std::string Delta = testsupport::LockForPhysicalBackup(File);
   const std::string Locked = ReadBytes(File);
 

@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/RunRecord.h"
+#include "update/RunFiles.h"
 #include "app/tests/FailingFileOperations.h"
 #include "app/tests/UpdateRunFixture.h"
 #include "testsupport/PackagedUpdate.h"
@@ -180,7 +180,7 @@ const TFaultCase FaultCases[] = {
 
 class FileFault : public testing::UpdateRun, public ::testing::WithParamInterface<TFaultCase> {
 protected:
-  std::string RecordPath() const { return RunRecordFile(FFolder.File("demo.fdb")); }
+  std::string RecordPath() const { return update::RunRecordFile(FFolder.File("demo.fdb")); }
 
   // What the user reads and the icon beside it.
   std::pair<std::string, TMessageIcon> BoxOf(TBox ABox) const {
@@ -244,7 +244,7 @@ TEST_P(FileFault, OldContentsSurviveAndTheNextStartPutsThingsRight) {
   std::vector<std::string> Left = {"demo.fdb"};
   if (Case.RecordLeft) {
     Left.push_back("demo.fdb.update-in-progress");
-    EXPECT_EQ(ParseRunRecord(ReadBytes(RecordPath())), RunBackupName);
+    EXPECT_EQ(update::ParseRunRecord(ReadBytes(RecordPath())), RunBackupName);
   }
   if (Case.BackupLeft) {
     Left.push_back(RunBackupName);
@@ -290,7 +290,7 @@ TEST_P(FileFault, OldContentsSurviveAndTheNextStartPutsThingsRight) {
   // a backup that a record names, so that a further start can still put them back.
   const bool OldContentsNamed =
       HoldsBytes(File, BeforeRun) || (std::filesystem::exists(RecordPath()) &&
-                                      ParseRunRecord(ReadBytes(RecordPath())) == RunBackupName &&
+                                      update::ParseRunRecord(ReadBytes(RecordPath())) == RunBackupName &&
                                       std::filesystem::exists(BackupPath()) && HoldsBytes(BackupPath(), BeforeRun));
   EXPECT_TRUE(Case.Complete || OldContentsNamed) << "the old contents are in a file nothing names";
 }

@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/RunRecord.h"
+#include "update/RunFiles.h"
 #include "app/tests/UpdateRunFixture.h"
 #include "testsupport/HeldFile.h"
 
@@ -50,30 +50,30 @@ const std::string SKept = "Резервная копия базы данных �
                           "нельзя.";
 
 const TInterruptedCase InterruptedCases[] = {
-    {"YesPutsTheBackupBack", FormatRunRecord(SBackup), true, {TModalResult::Yes}, false,
+    {"YesPutsTheBackupBack", update::FormatRunRecord(SBackup), true, {TModalResult::Yes}, false,
      {{TMessageIcon::Question, SQuestion}, {TMessageIcon::Information, SRestored}}, SOldContents, {"client.fdb"}},
     // Declined, the backup stays named by its record until the user discards it in so many words.
-    {"NoAndKeepingChangesNothingButNoRunCanStart", FormatRunRecord(SBackup), true,
+    {"NoAndKeepingChangesNothingButNoRunCanStart", update::FormatRunRecord(SBackup), true,
      {TModalResult::No, TModalResult::No}, false,
      {{TMessageIcon::Question, SQuestion}, {TMessageIcon::Question, SDiscardQuestion}, {TMessageIcon::Information, SKept}},
      SHalfUpdated, {"client.fdb", SRecord, SBackup}, false},
-    {"NoAndDiscardingDeletesTheBackupAndItsRecord", FormatRunRecord(SBackup), true,
+    {"NoAndDiscardingDeletesTheBackupAndItsRecord", update::FormatRunRecord(SBackup), true,
      {TModalResult::No, TModalResult::Yes}, false,
      {{TMessageIcon::Question, SQuestion},
       {TMessageIcon::Question, SDiscardQuestion},
       {TMessageIcon::Information, "Резервная копия базы данных удалена"}},
      SHalfUpdated, {"client.fdb"}},
-    {"RecordOfAVanishedBackupIsRemoved", FormatRunRecord(SBackup), false, {TModalResult::Yes}, false,
+    {"RecordOfAVanishedBackupIsRemoved", update::FormatRunRecord(SBackup), false, {TModalResult::Yes}, false,
      {{TMessageIcon::Information, "Предыдущее обновление этой базы данных было прервано, но его резервная копия " +
                                       SBackup + " не найдена. Запись о прерванном обновлении удалена"}},
      SHalfUpdated, {"client.fdb"}},
     // Held by another program, as a run going on holds it: its backup is nobody's to act on.
-    {"DatabaseOpenElsewhereIsARunGoingOn", FormatRunRecord(SBackup), true, {TModalResult::Yes}, true,
+    {"DatabaseOpenElsewhereIsARunGoingOn", update::FormatRunRecord(SBackup), true, {TModalResult::Yes}, true,
      {{TMessageIcon::Information, SRunGoingOn}}, SHalfUpdated, {"client.fdb", SRecord, SBackup}, false},
     // Files under the record's name that this program did not write are left alone.
     {"ForeignFileUnderTheRecordsName", std::string("notes"), true, {TModalResult::Yes}, false, {}, SHalfUpdated,
      {"client.fdb", SRecord, SBackup}},
-    {"RecordNamingAFileElsewhereIsIgnored", FormatRunRecord("../" + SBackup), true, {TModalResult::Yes}, false, {},
+    {"RecordNamingAFileElsewhereIsIgnored", update::FormatRunRecord("../" + SBackup), true, {TModalResult::Yes}, false, {},
      SHalfUpdated, {"client.fdb", SRecord, SBackup}},
     {"KeptBackupIsNoInterruptedRun", std::nullopt, true, {TModalResult::Yes}, false, {}, SHalfUpdated,
      {"client.fdb", SBackup}},
@@ -134,7 +134,7 @@ TEST_F(UpdateRun, DeclinedRestoreStaysOfferedAndNoRunReplacesIt) {
   const std::string Database = testsupport::MakeDemoDatabase(FFolder);
   const std::string OldContents = ReadBytes(Database);
   testsupport::WriteFileBytes(FFolder.File(SBackup), OldContents);
-  testsupport::WriteFileBytes(RunRecordFile(Database), FormatRunRecord(SBackup));
+  testsupport::WriteFileBytes(update::RunRecordFile(Database), update::FormatRunRecord(SBackup));
   testsupport::ExecuteSql(Database, "UPDATE SYS_VAR SET V_STRING = 'half updated'");
   const std::string HalfUpdated = ReadBytes(Database);
 

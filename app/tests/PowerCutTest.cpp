@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "app/RunRecord.h"
+#include "update/RunFiles.h"
 #include "app/tests/TestScripts.h"
 #include "testsupport/FileBytes.h"
 #include "testsupport/FixtureDatabase.h"
@@ -55,8 +55,8 @@ std::string FaultIn(const TFolderState& AState, const TFileImage& AOld, const TF
   if (!Database) {
     return "no database under its name";
   }
-  if (const auto Record = AState.File(RunRecordFile(SDatabase))) {
-    const auto BackupName = ParseRunRecord(Record->Bytes);
+  if (const auto Record = AState.File(update::RunRecordFile(SDatabase))) {
+    const auto BackupName = update::ParseRunRecord(Record->Bytes);
     if (!BackupName) {
       return "a record the next start cannot read (" + std::to_string(Record->Bytes.size()) + " bytes)";
     }
@@ -187,7 +187,7 @@ protected:
                                   fs::perms::group_write);
     if (GetParam().Kind == TRunKind::Recovery) {
       fs::copy_file(Database, RunFile(SInterruptedBackup));
-      testsupport::WriteFileBytes(RunFile(RunRecordFile(SDatabase)), FormatRunRecord(SInterruptedBackup));
+      testsupport::WriteFileBytes(RunFile(update::RunRecordFile(SDatabase)), update::FormatRunRecord(SInterruptedBackup));
       testsupport::ExecuteSql(Database, testing::SChangeBlock);
     }
   }

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <thread>
 
-#include "app/RunRecord.h"
+#include "update/RunFiles.h"
 #include "app/tests/MemoryResources.h"
 #include "app/tests/PausedCopy.h"
 #include "app/tests/TestScripts.h"

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "app/RunRecord.h"
+#include "update/RunFiles.h"
 #include "app/tests/TestScripts.h"
 #include "app/tests/UpdateRunFixture.h"
 #include "testsupport/Process.h"
@@ -362,7 +362,7 @@ TEST_F(UnattendedProgram, AKilledRunThroughALinkIsPutBackInTheDatabasesOwnFile) 
     Child.Kill();
     EXPECT_EQ(Ended(Child.Wait()).Status, -1);
   }
-  ASSERT_TRUE(std::filesystem::exists(RunRecordFile(Database)));
+  ASSERT_TRUE(std::filesystem::exists(update::RunRecordFile(Database)));
   EXPECT_EQ(FilesIn(LinkFolder.Path()), std::vector<std::string>{"client.fdb"});
 
   const TProgramRun Restored = Run({"--database", Link, "--restore-interrupted"});
@@ -431,7 +431,7 @@ TEST_F(UnattendedProgram, ALockedDatabaseIsRefusedSoThatNoStopCanLeaveAChangeBeh
   testsupport::TStartedProgram Child({ChildFile(), "--database", Database}, OutputFile(), ErrorFile());
   // Until it is refused, or its run has begun.
   bool Refused = false;
-  for (int Attempt = 0; Attempt < 1000 && !Refused && !std::filesystem::exists(RunRecordFile(Database)); ++Attempt) {
+  for (int Attempt = 0; Attempt < 1000 && !Refused && !std::filesystem::exists(update::RunRecordFile(Database)); ++Attempt) {
     Refused = ReadBytes(OutputFile()).find("Ошибка: ") != std::string::npos;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -457,7 +457,7 @@ TEST_F(UnattendedProgram, AKilledRunWaitsForItsRestoreAndTheWizardFindsNothingAf
     Child.Kill();
     EXPECT_EQ(Ended(Child.Wait()).Status, -1);
   }
-  ASSERT_TRUE(std::filesystem::exists(RunRecordFile(Database)));
+  ASSERT_TRUE(std::filesystem::exists(update::RunRecordFile(Database)));
   const std::string Killed = ReadBytes(Database);
 
   const TProgramRun Pending = Run({"--database", Database, "--delete-backup"});

@@ -5,7 +5,7 @@
 
 #include <mutex>
 
-#include "app/RunRecord.h"
+#include "update/RunFiles.h"
 #include "app/UnattendedRun.h"
 #include "app/tests/FailingFileOperations.h"
 #include "app/tests/MemoryResources.h"
@@ -147,7 +147,7 @@ TEST_P(UnattendedOutcome, EndsWithItsStatusAndTheDatabaseAsItWasUnlessUpdated) {
   } else {
     EXPECT_EQ(HoldsBytes(Database, Before), Restored);
   }
-  EXPECT_EQ(std::filesystem::exists(RunRecordFile(Database)), !Restored) << "the next start offers the backup";
+  EXPECT_EQ(std::filesystem::exists(update::RunRecordFile(Database)), !Restored) << "the next start offers the backup";
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, UnattendedOutcome, ::testing::ValuesIn(OutcomeCases),
@@ -178,8 +178,8 @@ TEST_F(Unattended, APendingRunIsLeftAloneUnlessItsRestoreIsAsked) {
   const std::string Backup = FFolder.File("kvorn_2014101_101.tmp");
   std::filesystem::copy_file(Database, Backup);
   {
-    std::ofstream Record(RunRecordFile(Database), std::ios::binary);
-    Record << FormatRunRecord("kvorn_2014101_101.tmp");
+    std::ofstream Record(update::RunRecordFile(Database), std::ios::binary);
+    Record << update::FormatRunRecord("kvorn_2014101_101.tmp");
   }
   testsupport::ExecuteSql(Database, "UPDATE SYS_VAR SET V_STRING = 'half' WHERE S_PARAM = 'DBID'");
   const std::string HalfUpdated = ReadBytes(Database);
@@ -187,7 +187,7 @@ TEST_F(Unattended, APendingRunIsLeftAloneUnlessItsRestoreIsAsked) {
   EXPECT_EQ(Run({"--database", Database, "--delete-backup"}), TExitStatus::PendingRun);
   EXPECT_TRUE(HoldsBytes(Database, HalfUpdated));
   EXPECT_TRUE(HoldsBytes(Backup, OldContents)) << "never discarded unasked";
-  EXPECT_TRUE(std::filesystem::exists(RunRecordFile(Database)));
+  EXPECT_TRUE(std::filesystem::exists(update::RunRecordFile(Database)));
   EXPECT_TRUE(FOutput.LogLines.empty());
   ASSERT_EQ(FOutput.MessageLines.size(), 3U) << "the restore and discard questions, answered No, and the note";
   EXPECT_THAT(FOutput.MessageLines[0], EndsWith("Восстановить базу данных из резервной копии? Нет"));

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "app/RunRecord.h"
+#include "update/RunFiles.h"
 #include "app/tests/FailingFileOperations.h"
 #include "app/tests/MemoryResources.h"
 #include "app/tests/TestScripts.h"

@@ -26,7 +26,7 @@
 #include <thread>
 #include <utility>
 
-#include "app/RunRecord.h"
+#include "update/RunFiles.h"
 #include "app/qt/DisplayCheck.h"
 #include "app/qt/LocaleSettings.h"
 #include "app/qt/ufrmMainWindow.h"
@@ -436,7 +436,7 @@ private slots:
         QDir(QString::fromStdString(Folder.Path().string())).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     QCOMPARE(Files.size(), qsizetype{2});
     QCOMPARE(Files.first(), QStringLiteral("demo.fdb"));
-    QVERIFY2(IsBackupFileName(Files.last().toStdString()), qPrintable(Files.last()));
+    QVERIFY2(update::IsBackupFileName(Files.last().toStdString()), qPrintable(Files.last()));
   }
 
   // Where the keyboard is on entering each page and after each thing a person does, and the
@@ -527,7 +527,7 @@ private slots:
     const std::string Backup = "kvorn_20261211_93015.tmp";
     testsupport::WriteFileBytes(Interrupted.File("client.fdb"), "half updated");
     testsupport::WriteFileBytes(Interrupted.File(Backup), "old contents");
-    testsupport::WriteFileBytes(RunRecordFile(Interrupted.File("client.fdb")), FormatRunRecord(Backup));
+    testsupport::WriteFileBytes(update::RunRecordFile(Interrupted.File("client.fdb")), update::FormatRunRecord(Backup));
     const QString BackupFile = QString::fromStdString(Interrupted.File(Backup));
     const testsupport::TTempFolder Folder;
     const QString DatabaseFile = QString::fromStdString(testsupport::MakeDemoDatabase(Folder));

@@ -19,7 +19,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/RunRecord.h"
+#include "update/RunFiles.h"
 #include "app/tests/MemoryResources.h"
 #include "app/tests/TestScripts.h"
 #include "app/win/ufrmMainWindow.h"
@@ -1717,7 +1717,7 @@ TEST(WizardWindow, EachBoxShowsItsDefaultButton) {
   // A database whose update was interrupted: its record, and the backup the record names.
   const std::string Interrupted = NarrowToUtf8((Folder.Path() / L"interrupted.fdb").wstring());
   testsupport::WriteFileBytes(Interrupted, "half updated");
-  testsupport::WriteFileBytes(RunRecordFile(Interrupted), FormatRunRecord("kvorn_20261211_93015.tmp"));
+  testsupport::WriteFileBytes(update::RunRecordFile(Interrupted), update::FormatRunRecord("kvorn_20261211_93015.tmp"));
   testsupport::WriteFileBytes(NarrowToUtf8((Folder.Path() / L"kvorn_20261211_93015.tmp").wstring()), "old contents");
 
   struct TBox {

@@ -4,7 +4,22 @@
 #include <string>
 #include <string_view>
 
-namespace app {
+#include "platform/LocalTime.h"
+
+namespace update {
+
+// The names of an update run's files beside the database: its backup, its record, and the
+// temporary files of the two while they are being written.
+
+// The backup's name: "kvorn_" + year month day + "_" + hour minute second + ".tmp", the numbers
+// without leading zeros.
+[[nodiscard]] std::string BackupFileName(const platform::TLocalDateTime& ATime);
+// Whether AName is such a name: kvorn_<date>_<time>.tmp, all digits.
+[[nodiscard]] bool IsBackupFileName(std::string_view AName);
+
+// Whether AName is a temporary file a run leaves only when it is ended in the middle of writing
+// one: of its record (named ARecordName), or of a backup copy.
+[[nodiscard]] bool IsRunTemporaryFile(std::string_view AName, std::string_view ARecordName);
 
 // The record of an update run in progress: a small file beside the database that names the
 // backup holding the database's contents from before the run. It exists only while the run may
@@ -20,4 +35,4 @@ namespace app {
 // or names anything but a plain file name (a record never leads outside the database's folder).
 [[nodiscard]] std::optional<std::string> ParseRunRecord(std::string_view AContent);
 
-}  // namespace app
+}  // namespace update

@@ -1,13 +1,18 @@
-#include "app/RunRecord.h"
+#include "update/RunFiles.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
 #include "platform/FileOperations.h"
 #include "platform/FileSystem.h"
 
-namespace app {
+namespace update {
 namespace {
+
+// A backup's name: these around the moment's digits (see BackupFileName).
+constexpr std::string_view BackupNameStart = "kvorn_";
+constexpr std::string_view BackupNameEnd = ".tmp";
 
 constexpr std::string_view SRecordSuffix = ".update-in-progress";
 constexpr std::string_view SRecordHeader = "dbupdate: an update of this database is in progress\n";
@@ -18,6 +23,40 @@ bool IsPlainFileName(std::string_view AName) {
 }
 
 }  // namespace
+
+std::string BackupFileName(const platform::TLocalDateTime& ATime) {
+  std::string Name(BackupNameStart);
+  Name += std::to_string(ATime.Year) + std::to_string(ATime.Month) + std::to_string(ATime.Day) + "_" +
+          std::to_string(ATime.Hour) + std::to_string(ATime.Minute) + std::to_string(ATime.Second);
+  return Name.append(BackupNameEnd);
+}
+
+bool IsBackupFileName(std::string_view AName) {
+  if (!AName.starts_with(BackupNameStart) || !AName.ends_with(BackupNameEnd)) {
+    return false;
+  }
+  const std::string_view Stamp =
+      AName.substr(BackupNameStart.size(), AName.size() - BackupNameStart.size() - BackupNameEnd.size());
+  const auto Underscore = Stamp.find('_');
+  const auto Digits = [](std::string_view APart) {
+    return !APart.empty() && std::all_of(APart.begin(), APart.end(), [](char AChar) { return AChar >= '0' && AChar <= '9'; });
+  };
+  return Underscore != std::string_view::npos && Digits(Stamp.substr(0, Underscore)) &&
+         Digits(Stamp.substr(Underscore + 1));
+}
+
+bool IsRunTemporaryFile(std::string_view AName, std::string_view ARecordName) {
+  if (platform::IsTemporaryNameOf(AName, ARecordName)) {
+    return true;
+  }
+  // A hidden name: a dot, then the backup's own name.
+  const auto BackupEnd = AName.find(BackupNameEnd, 1);
+  if (!AName.starts_with('.') || !AName.substr(1).starts_with(BackupNameStart) || BackupEnd == std::string_view::npos) {
+    return false;
+  }
+  const std::string_view Backup = AName.substr(1, BackupEnd + BackupNameEnd.size() - 1);
+  return IsBackupFileName(Backup) && platform::IsTemporaryNameOf(AName, Backup);
+}
 
 std::string RunRecordFile(const std::string& ADataBaseFile) {
   const platform::TPathParts Parts = platform::SplitPath(ADataBaseFile);
@@ -62,4 +101,4 @@ std::optional<std::string> ParseRunRecord(std::string_view AContent) {
   return std::string(Name);
 }
 
-}  // namespace app
+}  // namespace update

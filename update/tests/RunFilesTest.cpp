@@ -1,11 +1,11 @@
-#include "app/RunRecord.h"
+#include "update/RunFiles.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/FileSystem.h"
 #include "platform/Utf8.h"
 
-namespace app {
+namespace update {
 namespace {
 
 TEST(RunRecord, NamesTheBackupAndNothingOutsideTheDatabasesFolder) {
@@ -49,4 +49,4 @@ TEST(RunRecord, ALongDatabaseNameGetsARecordNameOfItsOwnThatFits) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace update

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/ApplicationErrors.h"
+#include "app/ClientLibraryStart.h"
 #include "app/DatabaseFileCheck.h"
 #include "update/RunFiles.h"
 #include "app/ufrmMain.h"
@@ -199,13 +200,12 @@ std::string VersionText(const std::string& AProgramName, const package::TUpdateP
 
 // Each candidate for the client library and why it was passed over, one a line, so that whoever
 // runs the update can see where the program looked.
-void WriteClientLibraryAttempts(const db::EIBClientLibraryNotFound& AMissing, const std::string& AProgramName,
-                                TUnattendedOutput& AOutput) {
-  for (const db::TClientLoadAttempt& Attempt : AMissing.Attempts()) {
-    AOutput.WriteMessage(Attempt.FFileName + ": " + db::ClientLoadFailureText(Attempt.FFailure));
+void WriteClientLibraryAttempts(const TClientLibraryStart& AStart, TUnattendedOutput& AOutput) {
+  for (const std::string& Line : AStart.AttemptLines) {
+    AOutput.WriteMessage(Line);
   }
-  if (const auto Advice = db::OtherBitnessAdvice(AMissing.Attempts(), AProgramName, static_cast<int>(8 * sizeof(void*)))) {
-    AOutput.WriteMessage(*Advice);
+  if (AStart.BitnessAdvice) {
+    AOutput.WriteMessage(*AStart.BitnessAdvice);
   }
 }
 
@@ -235,7 +235,9 @@ void WriteClientLibraryVersion(const std::vector<std::string>& ANames, const std
   } catch (const db::EIBClientLibraryNotFound& Missing) {
     AConsole.WriteOutput(std::string("Клиентская библиотека не найдена"));
     TConsoleOutput Output(AConsole, nullptr);
-    WriteClientLibraryAttempts(Missing, AProgramName, Output);
+    TClientLibraryStart Search;
+    DescribeClientSearch(Missing, AProgramName, Search);
+    WriteClientLibraryAttempts(Search, Output);
   }
 }
 
@@ -298,18 +300,14 @@ std::string ProgramName(const std::string& AExecutablePath) {
 
 TExitStatus RunUnattended(const TCommandLine& ACommandLine, const TUnattendedEnvironment& AEnvironment,
                           TUnattendedOutput& AOutput, std::stop_token AStop) {
-  std::shared_ptr<const db::TIBClientLibrary> Library;
-  try {
-    Library = db::TIBClientLibrary::Load(AEnvironment.ClientLibraryNames);
-  } catch (const platform::EError& Error) {
-    const std::string Program = ProgramName(AEnvironment.ExecutablePath);
-    AOutput.WriteMessage(OneLine(ApplicationErrorText(Error.ClassName(), Program,
-                                                      reinterpret_cast<std::uintptr_t>(&RunUnattended), Error.what())));
-    if (const auto* Missing = dynamic_cast<const db::EIBClientLibraryNotFound*>(&Error)) {
-      WriteClientLibraryAttempts(*Missing, Program, AOutput);
-    }
+  const TClientLibraryStart Client = StartClientLibrary(
+      AEnvironment.ClientLibraryNames, ProgramName(AEnvironment.ExecutablePath), reinterpret_cast<std::uintptr_t>(&RunUnattended));
+  if (!Client.Library) {
+    AOutput.WriteMessage(OneLine(Client.ErrorText));
+    WriteClientLibraryAttempts(Client, AOutput);
     return TExitStatus::CannotStart;
   }
+  const std::shared_ptr<const db::TIBClientLibrary>& Library = Client.Library;
   const std::string Database = platform::AbsolutePath(ACommandLine.FDatabase);
   TUnattendedScreen Screen(ACommandLine, Database.empty() ? ACommandLine.FDatabase : Database, AOutput,
                            AEnvironment.ReadTimeSettings);

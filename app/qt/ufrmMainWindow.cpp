@@ -29,6 +29,7 @@
 #include <cstdint>
 
 #include "app/ApplicationErrors.h"
+#include "app/ClientLibraryStart.h"
 #include "app/CommandLine.h"
 #include "app/UnattendedRun.h"
 #include "app/qt/DisplayCheck.h"
@@ -439,22 +440,20 @@ int RunWizard(const TStartOptions& AOptions) {
   platform::TakeUserLocale();
   // The standard dialogs and buttons in the user's language; the wizard's own texts are fixed.
   const auto Translator = InstallToolkitTranslation(QLocale());
-  std::shared_ptr<const db::TIBClientLibrary> Library;
-  try {
-    Library = db::TIBClientLibrary::Load(AOptions.ClientLibraryNames);
-  } catch (const platform::EError& Error) {
+  const TClientLibraryStart Client =
+      StartClientLibrary(AOptions.ClientLibraryNames, ToStdString(QFileInfo(ToQString(AOptions.ExecutablePath)).fileName()),
+                         reinterpret_cast<std::uintptr_t>(&RunWizard));
+  if (!Client.Library) {
     // Nothing of the wizard exists yet: the last-resort display of the run-time library.
-    QMessageBox Box(QMessageBox::Critical, QString::fromLatin1(ApplicationErrorCaption),
-                    ToQString(ApplicationErrorText(Error.ClassName(),
-                                                   ToStdString(QFileInfo(ToQString(AOptions.ExecutablePath)).fileName()),
-                                                   reinterpret_cast<std::uintptr_t>(&RunWizard), Error.what())),
+    QMessageBox Box(QMessageBox::Critical, QString::fromLatin1(ApplicationErrorCaption), ToQString(Client.ErrorText),
                     QMessageBox::Ok);
     Box.setObjectName("ApplicationErrorBox");
     Box.setTextFormat(Qt::PlainText);
     Box.exec();
     return 1;
   }
-  TfrmMainWindow Window(TWizardEnvironment{AOptions.Resources, Library, AOptions.Arguments, AOptions.ExecutablePath});
+  TfrmMainWindow Window(
+      TWizardEnvironment{AOptions.Resources, Client.Library, AOptions.Arguments, AOptions.ExecutablePath});
   if (Window.Terminated()) {
     return 0;
   }

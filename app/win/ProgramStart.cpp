@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/ApplicationErrors.h"
+#include "app/ClientLibraryStart.h"
 #include "db/ClientLibrarySearch.h"
 #include "db/IBErrors.h"
 #include "platform/Exception.h"
@@ -35,25 +36,20 @@ int RunWindow(TWizardEnvironment AEnvironment) {
 
 int RunWizard(const TStartOptions& AOptions) {
   platform::TakeUserLocale();
-  std::shared_ptr<const db::TIBClientLibrary> Library;
-  try {
-    Library = db::TIBClientLibrary::Load(AOptions.ClientLibraryNames);
-  } catch (const platform::EError& Error) {
+  TClientLibraryStart Client = StartClientLibrary(AOptions.ClientLibraryNames, FileNameOf(AOptions.ExecutablePath),
+                                                  reinterpret_cast<std::uintptr_t>(&RunWizard));
+  if (!Client.Library) {
     // Nothing of the wizard exists yet: the last-resort display of the run-time library.
-    std::string Text = ApplicationErrorText(Error.ClassName(), FileNameOf(AOptions.ExecutablePath),
-                                            reinterpret_cast<std::uintptr_t>(&RunWizard), Error.what());
+    std::string Text = Client.ErrorText;
     // A library of the other bitness is the one mistake the user can mend at once.
-    if (const auto* Missing = dynamic_cast<const db::EIBClientLibraryNotFound*>(&Error)) {
-      if (const auto Advice = db::OtherBitnessAdvice(Missing->Attempts(), FileNameOf(AOptions.ExecutablePath),
-                                                     static_cast<int>(8 * sizeof(void*)))) {
-        Text.append(*Advice).append("\r\n");
-      }
+    if (Client.BitnessAdvice) {
+      Text.append(*Client.BitnessAdvice).append("\r\n");
     }
     MessageBoxW(nullptr, Widen(Text).c_str(), Widen(ApplicationErrorCaption).c_str(), MB_OK | MB_ICONERROR);
     return 1;
   }
   return RunWindow(
-      TWizardEnvironment{AOptions.Resources, std::move(Library), AOptions.Arguments, AOptions.ExecutablePath});
+      TWizardEnvironment{AOptions.Resources, std::move(Client.Library), AOptions.Arguments, AOptions.ExecutablePath});
 }
 
 std::vector<std::string> ProgramClientLibraryNames(const std::string& AExecutablePath) {

@@ -307,11 +307,10 @@ TExitStatus RunUnattended(const TCommandLine& ACommandLine, const TUnattendedEnv
     WriteClientLibraryAttempts(Client, AOutput);
     return TExitStatus::CannotStart;
   }
-  const std::shared_ptr<const db::TIBClientLibrary>& Library = Client.Library;
   const std::string Database = platform::AbsolutePath(ACommandLine.FDatabase);
   TUnattendedScreen Screen(ACommandLine, Database.empty() ? ACommandLine.FDatabase : Database, AOutput,
                            AEnvironment.ReadTimeSettings);
-  TWizardEnvironment Environment{AEnvironment.Resources, Library, {}, AEnvironment.ExecutablePath};
+  TWizardEnvironment Environment{AEnvironment.Resources, Client.Library, {}, AEnvironment.ExecutablePath};
   Environment.Clock = AEnvironment.Clock;
   Environment.FileOperations = AEnvironment.FileOperations;
   TfrmMain Wizard(Screen, std::move(Environment));

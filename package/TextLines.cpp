@@ -23,15 +23,18 @@ std::string_view AsChars(TResourceBytes ABytes) {
 bool IsHighSurrogate(char32_t AUnit) { return AUnit >= 0xD800 && AUnit <= 0xDBFF; }
 bool IsLowSurrogate(char32_t AUnit) { return AUnit >= 0xDC00 && AUnit <= 0xDFFF; }
 
+// The code unit at AIndex.
+char32_t Utf16Unit(TResourceBytes ABytes, size_t AIndex, bool ABigEndian) {
+  const std::uint8_t First = ABytes[2 * AIndex];
+  const std::uint8_t Second = ABytes[2 * AIndex + 1];
+  return ABigEndian ? char32_t{First} << 8 | Second : char32_t{Second} << 8 | First;
+}
+
 // A lone surrogate has no character to stand for; it becomes U+FFFD, as the system's own
 // UTF-16 to UTF-8 conversion does. An odd last byte is no code unit and is dropped.
 void DecodeUtf16(TResourceBytes ABytes, bool ABigEndian, const platform::TTextSink& ASink) {
   const size_t Count = ABytes.size() / 2;
-  auto Unit = [&](size_t AIndex) -> char32_t {
-    const std::uint8_t First = ABytes[2 * AIndex];
-    const std::uint8_t Second = ABytes[2 * AIndex + 1];
-    return ABigEndian ? char32_t{First} << 8 | Second : char32_t{Second} << 8 | First;
-  };
+  const auto Unit = [&](size_t AIndex) { return Utf16Unit(ABytes, AIndex, ABigEndian); };
   constexpr size_t PieceSize = 4096;
   std::string Piece;
   Piece.reserve(PieceSize + 4);
@@ -84,11 +87,7 @@ std::optional<std::string_view> UnchangedByDecoding(TResourceBytes ABytes) {
 }
 
 std::optional<size_t> FindUnreadableUtf16(TResourceBytes ABytes, bool ABigEndian) {
-  auto Unit = [&](size_t AIndex) -> char32_t {
-    const std::uint8_t First = ABytes[2 * AIndex];
-    const std::uint8_t Second = ABytes[2 * AIndex + 1];
-    return ABigEndian ? char32_t{First} << 8 | Second : char32_t{Second} << 8 | First;
-  };
+  const auto Unit = [&](size_t AIndex) { return Utf16Unit(ABytes, AIndex, ABigEndian); };
   const size_t Count = ABytes.size() / 2;
   for (size_t I = 0; I < Count; ++I) {
     if (IsHighSurrogate(Unit(I)) && I + 1 < Count && IsLowSurrogate(Unit(I + 1))) {

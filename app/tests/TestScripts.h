@@ -17,24 +17,26 @@ inline std::string LongStatementBlock(std::uint64_t AIterations = 4'000'000'000)
          ") DO I = I + 1; END^\r\nSET TERM ; ^\r\n";
 }
 
-// Russian text in a comment, in quoted identifiers and in a string literal, in a script in UTF-8
-// with its byte-order mark: block 0 makes a table, block 1 writes SRussianText into it.
 inline const std::string SRussianText = "Проект №1";
-inline const std::string SRussianScript =
-    "\xEF\xBB\xBF/* Заметки о проекте: текст на русском языке */\r\n"
-    "CREATE TABLE \"Заметки\" (\"Текст\" VARCHAR(60));\r\n"
-    "--block--\r\n"
-    "INSERT INTO \"Заметки\" (\"Текст\") VALUES ('" + SRussianText + "');\r\n";
+
+// Russian text in a comment and in a string literal, in a script in UTF-8 with its byte-order
+// mark: block 0 makes the table ATable with the column AColumn (as the SQL names them, quoted or
+// not), block 1 writes SRussianText into it.
+inline std::string RussianTextScript(const std::string& ATable, const std::string& AColumn) {
+  return "\xEF\xBB\xBF/* Заметки о проекте: текст на русском языке */\r\n"
+         "CREATE TABLE " + ATable + " (" + AColumn + " VARCHAR(60));\r\n"
+         "--block--\r\n"
+         "INSERT INTO " + ATable + " (" + AColumn + ") VALUES ('" + SRussianText + "');\r\n";
+}
+
+// With quoted Russian names too.
+inline const std::string SRussianScript = RussianTextScript("\"Заметки\"", "\"Текст\"");
 inline const std::string SRussianTextQuery = "SELECT \"Текст\" FROM \"Заметки\"";
 
-// The same text in a comment and a string literal only. The engine keeps names in UTF-8 and takes
-// the bytes of a connection without a character set for them: in an 8-bit code page (Windows'
-// 1251) a Russian name is "Malformed string" to it, whatever this program does.
-inline const std::string SRussianLiteralScript =
-    "\xEF\xBB\xBF/* Заметки о проекте: текст на русском языке */\r\n"
-    "CREATE TABLE T_RUSSIAN_TEXT (S_TEXT VARCHAR(60));\r\n"
-    "--block--\r\n"
-    "INSERT INTO T_RUSSIAN_TEXT (S_TEXT) VALUES ('" + SRussianText + "');\r\n";
+// With plain names. The engine keeps names in UTF-8 and takes the bytes of a connection without a
+// character set for them: in an 8-bit code page (Windows' 1251) a Russian name is "Malformed
+// string" to it, whatever this program does.
+inline const std::string SRussianLiteralScript = RussianTextScript("T_RUSSIAN_TEXT", "S_TEXT");
 inline const std::string SRussianLiteralQuery = "SELECT S_TEXT FROM T_RUSSIAN_TEXT";
 
 }  // namespace app::testing

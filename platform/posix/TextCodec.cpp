@@ -122,29 +122,33 @@ bool AnsiToUtf8KeepsBytes(std::string_view ABytes) {
   return IsAscii(ABytes) && KeepsAscii(Charset);
 }
 
-std::optional<TUnsendableCharacter> FindUnsendableCharacter(std::string_view AText) {
+namespace {
+
+// AText in the locale's character set, handed to ASink; the first character the set lacks ends it.
+std::optional<TUnsendableCharacter> EncodeInLocale(std::string_view AText, const TTextSink& ASink) {
   const std::string Charset = LocaleCharset();
   if (IsUtf8(Charset)) {
+    ASink(AText);
     return std::nullopt;
   }
-  const auto Failed = TIconv("UTF-8", Charset).Convert(AText, std::nullopt, true, [](std::string_view) {});
+  const auto Failed = TIconv("UTF-8", Charset).Convert(AText, std::nullopt, true, ASink);
   if (!Failed) {
     return std::nullopt;
   }
   return TUnsendableCharacter{*Failed, std::string(Utf8CharacterAt(AText, *Failed))};
 }
 
+}  // namespace
+
+std::optional<TUnsendableCharacter> FindUnsendableCharacter(std::string_view AText) {
+  return EncodeInLocale(AText, [](std::string_view) {});
+}
+
 std::string Utf8ToAnsi(std::string_view AText) {
-  const std::string Charset = LocaleCharset();
-  if (IsUtf8(Charset)) {
-    return std::string(AText);
-  }
   std::string Output;
   Output.reserve(AText.size());
-  const auto Failed = TIconv("UTF-8", Charset).Convert(AText, std::nullopt, true,
-                                                       [&](std::string_view APiece) { Output += APiece; });
-  if (Failed) {
-    throw ETextNotConvertible({*Failed, std::string(Utf8CharacterAt(AText, *Failed))});
+  if (const auto Failed = EncodeInLocale(AText, [&](std::string_view APiece) { Output += APiece; })) {
+    throw ETextNotConvertible(*Failed);
   }
   return Output;
 }

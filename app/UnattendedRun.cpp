@@ -1,23 +1,20 @@
-// The update without a window: the wizard's logic walked through by the command line. The screen
-// below stands in for the window: it prints the log and the boxes, answers the questions from the
-// options, and runs the message loop on the thread that made the wizard, as the window's thread.
+// The update without a window: the update run, called by the command line on the program's
+// thread, with a host that prints the log and the messages and answers the questions from the
+// options.
 #include "app/UnattendedRun.h"
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <utility>
 
 #include "app/ApplicationErrors.h"
 #include "app/ClientLibraryStart.h"
-#include "app/DatabaseFileCheck.h"
-#include "update/RunFiles.h"
-#include "app/ufrmMain.h"
 #include "db/IBErrors.h"
 #include "platform/Console.h"
 #include "platform/Exception.h"
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
+#include "update/DatabaseFileCheck.h"
+#include "update/RunFiles.h"
+#include "update/UpdateRun.h"
 
 namespace app {
 namespace {
@@ -25,6 +22,7 @@ namespace {
 constexpr const char* SYes = "Да";
 constexpr const char* SNo = "Нет";
 constexpr const char* SUnusablePackage = "Пакет обновления не может быть использован";
+constexpr const char* SInternalError = "Внутренняя ошибка программы обновления";
 constexpr const char* SLogIsRunFile =
     "журнал нельзя писать в файл базы данных, в запись о её обновлении или в резервную копию: ";
 
@@ -48,68 +46,46 @@ std::string OneLine(std::string_view AText) {
   return Line;
 }
 
-class TUnattendedScreen final : public TWizardScreen {
-public:
-  TUnattendedScreen(const TCommandLine& ACommandLine, std::string ADatabase, TUnattendedOutput& AOutput,
-                    std::function<TLocaleTimeSettings()> AReadTimeSettings)
-      : FCommandLine(ACommandLine),
-        FDatabase(std::move(ADatabase)),
-        FOutput(AOutput),
-        FReadTimeSettings(std::move(AReadTimeSettings)) {}
+using update::TMessageBox;
+using update::TMessageButtons;
+using update::TModalResult;
+using update::TRunOutcome;
+using update::TRunQuestion;
 
-  void SetActivePage(int APageIndex) override { FPage = APageIndex; }
-  [[nodiscard]] int ActivePage() const override { return FPage; }
-  void SetNextEnabled(bool AEnabled) override { FNextEnabled = AEnabled; }
-  void SetLabelText(TWizardLabel /*ALabel*/, const std::string& /*AText*/) override {}
-  void SetTitleFont(int /*APointsLarger*/, bool /*ABold*/) override {}
-  void SetDBFileText(const std::string& /*AText*/) override {}
-  void SetCancelCaption(const std::string& /*ACaption*/) override {}
-  [[nodiscard]] std::optional<std::string> RunOpenDialog() override { return FDatabase; }
-  TModalResult ShowMessageBox(const TMessageBox& ABox) override;
-  void AppendLogLine(const std::string& ALine) override { FOutput.WriteLogLine(ALine); }
+// The run's host on the console: the log and the messages printed, each message on one line,
+// the questions answered from the options. Once a started run has been asked to stop, nothing more
+// is asked or told, as in the window of a user who has asked to leave; the log keeps every line.
+class TUnattendedHost final : public update::TUpdateRunHost {
+public:
+  TUnattendedHost(const TCommandLine& ACommandLine, TUnattendedOutput& AOutput, TLocaleTimeSettings ATimeSettings,
+                  std::function<platform::TLocalDateTime()> AClock, std::stop_token AStop)
+      : FCommandLine(ACommandLine),
+        FOutput(AOutput),
+        FTimeSettings(std::move(ATimeSettings)),
+        FClock(std::move(AClock)),
+        FStop(std::move(AStop)) {}
+
+  // From here on a stop ends the run and silences its messages.
+  void StartRun() { FRunStarted = true; }
+
+  void AddLogMessage(const std::string& AMessage) override {
+    FOutput.WriteLogLine(FormatLogLine(FClock(), FTimeSettings, AMessage));
+  }
   void ShowProgress(std::uint64_t /*ADone*/, std::uint64_t /*ATotal*/) override {}
   void HideProgress() override {}
-  void RunOnWindowThread(std::function<void()> ATask) override {
-    {
-      const std::lock_guard Lock(FTasksMutex);
-      FTasks.push_back(std::move(ATask));
-    }
-    FTaskQueued.notify_one();
-  }
-  void CloseWindow() override { FCloseRequested = true; }
-  void Terminate() override { FTerminated = true; }
-  [[nodiscard]] TLocaleTimeSettings ReadLocaleTimeSettings() const override { return FReadTimeSettings(); }
-
-  [[nodiscard]] bool NextEnabled() const { return FNextEnabled; }
-  [[nodiscard]] bool Terminated() const { return FTerminated; }
-
-  // The message loop: runs the queued tasks as they come, and puts a request to close through
-  // the wizard's close query, until ADone says so.
-  void RunTasksUntil(TfrmMain& AWizard, const std::function<bool()>& ADone) {
-    while (!ADone()) {
-      std::function<void()> Task;
-      {
-        std::unique_lock Lock(FTasksMutex);
-        FTaskQueued.wait(Lock, [this] { return !FTasks.empty(); });
-        Task = std::move(FTasks.front());
-        FTasks.pop_front();
-      }
-      Task();
-      if (std::exchange(FCloseRequested, false)) {
-        bool CanClose = true;
-        AWizard.RunHandler([&] { AWizard.FormCloseQuery(CanClose); });
-      }
-    }
+  TModalResult ShowMessageBox(const TMessageBox& ABox) override;
+  void ShowApplicationException(const std::exception& AError) override {
+    TMessageBox Box;
+    Box.Text = DefaultErrorText(AError.what());
+    ShowMessageBox(Box);
   }
 
 private:
-  TModalResult Answer(TWizardQuestion AQuestion) const {
+  [[nodiscard]] TModalResult Answer(TRunQuestion AQuestion) const {
     switch (AQuestion) {
-      case TWizardQuestion::Exit:
-        return TModalResult::Yes;  // asked only when a stop was requested
-      case TWizardQuestion::DeleteBackup:
+      case TRunQuestion::DeleteBackup:
         return FCommandLine.FBackupAnswer == TBackupAnswer::Delete ? TModalResult::Yes : TModalResult::No;
-      case TWizardQuestion::RestoreInterrupted:
+      case TRunQuestion::RestoreInterrupted:
         return FCommandLine.FRestoreInterrupted ? TModalResult::Yes : TModalResult::No;
       default:
         return TModalResult::No;  // nothing is done that nobody asked for
@@ -117,30 +93,41 @@ private:
   }
 
   const TCommandLine& FCommandLine;
-  std::string FDatabase;
   TUnattendedOutput& FOutput;
-  std::function<TLocaleTimeSettings()> FReadTimeSettings;
-  int FPage = -1;
-  bool FNextEnabled = true;
-  bool FCloseRequested = false;
-  bool FTerminated = false;
-  std::mutex FTasksMutex;
-  std::condition_variable FTaskQueued;
-  std::deque<std::function<void()>> FTasks;
+  TLocaleTimeSettings FTimeSettings;
+  std::function<platform::TLocalDateTime()> FClock;
+  std::stop_token FStop;
+  bool FRunStarted = false;
 };
 
-TModalResult TUnattendedScreen::ShowMessageBox(const TMessageBox& ABox) {
+TModalResult TUnattendedHost::ShowMessageBox(const TMessageBox& ABox) {
+  const bool Unseen = FRunStarted && FStop.stop_requested();
   if (ABox.Buttons == TMessageButtons::Ok) {
-    FOutput.WriteMessage(OneLine(ABox.Text));
+    if (!Unseen) {
+      FOutput.WriteMessage(OneLine(ABox.Text));
+    }
     return TModalResult::Ok;
   }
-  const TModalResult Result = Answer(ABox.Question);
-  if (ABox.Question != TWizardQuestion::Exit) {
-    std::string Line = OneLine(ABox.Text);
-    Line.append(" ").append(Result == TModalResult::Yes ? SYes : SNo);
-    FOutput.WriteMessage(Line);
+  if (Unseen) {
+    return TModalResult::No;
   }
+  const TModalResult Result = Answer(ABox.Question);
+  std::string Line = OneLine(ABox.Text);
+  Line.append(" ").append(Result == TModalResult::Yes ? SYes : SNo);
+  FOutput.WriteMessage(Line);
   return Result;
+}
+
+// An exception that escaped a step, told as the window's default error display would.
+template <typename TStep>
+bool Guarded(TUnattendedOutput& AOutput, TStep AStep) {
+  try {
+    AStep();
+    return true;
+  } catch (const std::exception& Error) {
+    AOutput.WriteMessage(OneLine(DefaultErrorText(Error.what())));
+    return false;
+  }
 }
 
 TExitStatus StatusOf(TRunOutcome AOutcome) {
@@ -162,29 +149,33 @@ TExitStatus StatusOf(TRunOutcome AOutcome) {
   }
 }
 
-// The walk through the wizard's pages that the user would make, with the database of the
-// command line chosen in the file dialog.
-TExitStatus WalkThroughWizard(TfrmMain& AWizard, TUnattendedScreen& AScreen, const std::stop_token& AStop) {
-  AWizard.RunHandler([&] { AWizard.FormCreate(); });
-  if (AScreen.Terminated()) {
-    return TExitStatus::CannotStart;  // the package: its box has said so
+// The steps the user makes in the window: the package, the database of the command line chosen,
+// and the run.
+TExitStatus RunSteps(update::TUpdateRun& ARun, TUnattendedHost& AHost, TUnattendedOutput& AOutput,
+                     const std::string& ADatabase, const std::stop_token& AStop) {
+  bool Usable = false;
+  if (!Guarded(AOutput, [&] { Usable = ARun.LoadUpdateInfo(); }) || !Usable) {
+    AOutput.WriteMessage(SInternalError);
+    return TExitStatus::CannotStart;
   }
-  AWizard.RunHandler([&] { AWizard.Next_ButtonClick(); });
-  AWizard.RunHandler([&] { AWizard.SelectDB_ButtonEditPropertiesButtonClick(0); });
-  const TRunOutcome Chosen = AWizard.RunOutcome();
+  // The choice goes on after an escaped error, as the window's does.
+  (void)Guarded(AOutput, [&] { ARun.SelectDatabase(ADatabase); });
+  const TRunOutcome Chosen = ARun.RunOutcome();
   if (Chosen == TRunOutcome::PendingRun || Chosen == TRunOutcome::InterruptedRestored ||
       Chosen == TRunOutcome::NothingDone) {
     return StatusOf(Chosen);  // NothingDone: another run of the database is going on
   }
-  if (!AScreen.NextEnabled()) {
+  if (!ARun.RunMayStart()) {
     return TExitStatus::PendingRun;
   }
   if (AStop.stop_requested()) {
     return TExitStatus::Stopped;
   }
-  AWizard.RunHandler([&] { AWizard.Next_ButtonClick(); });
-  AScreen.RunTasksUntil(AWizard, [&] { return !AWizard.UpdateRunning(); });
-  return StatusOf(AWizard.RunOutcome());
+  AHost.StartRun();
+  if (!Guarded(AOutput, [&] { (void)ARun.DataBaseUpdate(AStop); })) {
+    return TExitStatus::NotRestored;  // where the run stopped, nobody knows
+  }
+  return StatusOf(ARun.RunOutcome());
 }
 
 std::string VersionText(const std::string& AProgramName, const package::TUpdatePackage& APackage) {
@@ -244,12 +235,12 @@ void WriteClientLibraryVersion(const std::vector<std::string>& ANames, const std
 // The log is appended to: never to the database, its run's record or a backup beside it.
 bool IsFileOfTheRun(const std::string& ALogFile, const std::string& ADatabase) {
   const std::string Database = platform::AbsolutePath(ADatabase);
-  const platform::TPathParts DatabaseParts = platform::SplitPath(RealFileOf(Database, platform::InspectFile(Database)));
+  const platform::TPathParts DatabaseParts = platform::SplitPath(update::RealFileOf(Database, platform::InspectFile(Database)));
   const std::string Log = platform::AbsolutePath(ALogFile);
   const platform::TFileFacts LogFacts = platform::InspectFile(Log);
   platform::TPathParts LogParts = platform::SplitPath(Log);
   if (LogFacts.Kind != platform::TFileKind::Missing) {
-    LogParts = platform::SplitPath(RealFileOf(Log, LogFacts));
+    LogParts = platform::SplitPath(update::RealFileOf(Log, LogFacts));
   } else if (const platform::TFileFacts Folder = platform::InspectFile(LogParts.Folder);
              Folder.Kind == platform::TFileKind::Directory) {
     // Not there yet: where its folder really is (a real path ends in no separator).
@@ -308,23 +299,9 @@ TExitStatus RunUnattended(const TCommandLine& ACommandLine, const TUnattendedEnv
     return TExitStatus::CannotStart;
   }
   const std::string Database = platform::AbsolutePath(ACommandLine.FDatabase);
-  TUnattendedScreen Screen(ACommandLine, Database.empty() ? ACommandLine.FDatabase : Database, AOutput,
-                           AEnvironment.ReadTimeSettings);
-  TWizardEnvironment Environment{AEnvironment.Resources, Client.Library, {}, AEnvironment.ExecutablePath};
-  Environment.Clock = AEnvironment.Clock;
-  Environment.FileOperations = AEnvironment.FileOperations;
-  TfrmMain Wizard(Screen, std::move(Environment));
-  // Stopped as the user stops the window's run: Cancel, and Yes to leaving.
-  const std::stop_callback OnStop(AStop, [&] {
-    Screen.RunOnWindowThread([&] {
-      if (Wizard.UpdateRunning()) {
-        Wizard.RunHandler([&] { Wizard.Cancel_ButtonClick(); });
-      }
-    });
-  });
-  const TExitStatus Status = WalkThroughWizard(Wizard, Screen, AStop);
-  Wizard.FormDestroy();
-  return Status;
+  TUnattendedHost Host(ACommandLine, AOutput, AEnvironment.ReadTimeSettings(), AEnvironment.Clock, AStop);
+  update::TUpdateRun Run(Host, {AEnvironment.Resources, Client.Library, AEnvironment.Clock, AEnvironment.FileOperations});
+  return RunSteps(Run, Host, AOutput, Database.empty() ? ACommandLine.FDatabase : Database, AStop);
 }
 
 int RunCommandLine(const TCommandLine& ACommandLine, const TUnattendedEnvironment& AEnvironment) {

@@ -37,8 +37,8 @@ struct TUnattendedEnvironment {
   std::shared_ptr<platform::TFileOperations> FileOperations = std::make_shared<platform::TSystemFileOperations>();
 };
 
-// The wizard's own run on ACommandLine's database, without a window: the wizard's logic with a
-// screen that prints what the window would show and answers its questions from the command line.
+// The update run on ACommandLine's database, without a window: what the window would show is
+// printed, and its questions are answered from the command line.
 // A stop asked for through AStop ends it the way Cancel does in the window. Gives the exit status.
 [[nodiscard]] TExitStatus RunUnattended(const TCommandLine& ACommandLine, const TUnattendedEnvironment& AEnvironment,
                                         TUnattendedOutput& AOutput, std::stop_token AStop = {});

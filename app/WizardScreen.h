@@ -6,32 +6,17 @@
 #include <string>
 
 #include "app/UpdateLog.h"
+#include "update/RunHost.h"
 
 namespace app {
 
-enum class TMessageIcon { Error, Question, Information };
-enum class TMessageButtons { Ok, YesNo };
-enum class TModalResult { Ok, Yes, No };
-
-// Which of the wizard's questions a Yes/No box asks: for a screen that answers them itself, as
-// the unattended run does from its command line.
-enum class TWizardQuestion { None, Exit, DeleteBackup, RestoreInterrupted, DiscardPendingBackup };
-
-// Who owns a message box. A box of the application disables the wizard window while it is
-// shown; a box without an owner leaves the window usable. Both block the step that shows them.
-enum class TMessageOwner { Application, None };
-
-struct TMessageBox {
-  std::string Text;
-  std::optional<std::string> Caption;  // none: the system's default title
-  TMessageIcon Icon = TMessageIcon::Error;
-  TMessageButtons Buttons = TMessageButtons::Ok;
-  TMessageOwner Owner = TMessageOwner::Application;
-  // Yes is the default button of Yes/No unless this asks for No: for a question whose Yes
-  // cannot be undone.
-  bool DefaultNo = false;
-  TWizardQuestion Question = TWizardQuestion::None;
-};
+// The run's messages, which the window shows as message boxes.
+using update::TMessageBox;
+using update::TMessageButtons;
+using update::TMessageIcon;
+using update::TMessageOwner;
+using update::TModalResult;
+using TWizardQuestion = update::TRunQuestion;
 
 enum class TWizardLabel { AppTitle, DBVersionInfo, DebugMode };
 

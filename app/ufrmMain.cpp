@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "app/ApplicationErrors.h"
-#include "app/DatabaseFileCheck.h"
 #include "platform/CaseFold.h"
 #include "platform/Exception.h"
 
@@ -16,6 +15,7 @@ constexpr const char* SInternalError = "Внутренняя ошибка про
 constexpr const char* SErrorCaption = "Ошибка";
 constexpr const char* SExitQuestion = "Выйти из программы обновления?";
 constexpr const char* SExitCaption = "Выход";
+constexpr const char* SCloseCaption = "Закрыть";
 constexpr int TitleFontEnlargement = 6;
 
 std::string DefaultTitle() { return "Мастер обновления базы данных программы \"Тарвелон\""; }
@@ -30,19 +30,8 @@ std::string VersionInfoText(const package::TEBDataVaseVersion& AFrom, const pack
 TfrmMain::TfrmMain(TWizardScreen& AScreen, TWizardEnvironment AEnvironment)
     : FScreen(AScreen),
       FEnvironment(std::move(AEnvironment)),
-      UpdateIBDatabase(FEnvironment.ClientLibrary),
-      UpdateIBTransaction(UpdateIBDatabase),
-      UpdateIBQuery(UpdateIBDatabase, UpdateIBTransaction),
-      UpdateIBScript(UpdateIBDatabase, UpdateIBTransaction) {
-  UpdateIBScript.OnParseError = [this](update::TIBScript& Sender, const std::string& Error,
-                                       const std::string& SQLText, std::size_t LineIndex) {
-    UpdateIBScriptParseError(Sender, Error, SQLText, LineIndex);
-  };
-  UpdateIBScript.OnExecuteError = [this](update::TIBScript& Sender, const std::string& Error,
-                                         const std::string& SQLText, std::size_t LineIndex, bool& Ignore) {
-    UpdateIBScriptExecuteError(Sender, Error, SQLText, LineIndex, Ignore);
-  };
-}
+      FRun(*this, {FEnvironment.Resources, FEnvironment.ClientLibrary, FEnvironment.Clock, FEnvironment.FileOperations,
+                   FEnvironment.PausePoint}) {}
 
 TfrmMain::~TfrmMain() {
   // The window goes away in the middle of a run: the run stops, puts the database back, and
@@ -52,25 +41,18 @@ TfrmMain::~TfrmMain() {
     FScreen.Detach();
     FRunThread.join();
   }
-  // A connection left open by an exception that escaped the run is closed here, committing its
-  // transaction, as the database component does when the window goes away.
-  try {
-    UpdateIBDatabase.Close();
-  } catch (...) {
-  }
 }
 
 void TfrmMain::FormCreate() {
-  FGeneralUpdInfo = false;
   FDebugMode = false;
   FLocaleTimeSettings = FScreen.ReadLocaleTimeSettings();
   if (!FEnvironment.Arguments.empty() && platform::SameTextIgnoringCase(FEnvironment.Arguments.front(), SDebugSwitch)) {
     FDebugMode = true;
     FScreen.SetLabelText(TWizardLabel::DebugMode, SDebugModeLabel);
   }
+  FRun.SetDebugMode(FDebugMode);
   FUpdateComplete = false;
-  FDBVerifTables.clear();
-  if (!LoadUpdateInfo()) {
+  if (!FRun.LoadUpdateInfo()) {
     FScreen.ShowMessageBox({SInternalError, SErrorCaption, TMessageIcon::Error, TMessageButtons::Ok,
                             TMessageOwner::Application});
     FScreen.Terminate();
@@ -82,30 +64,14 @@ void TfrmMain::FormCreate() {
 void TfrmMain::ShowStartPage() {
   FScreen.SetActivePage(InfoPage);
   FScreen.SetTitleFont(TitleFontEnlargement, true);
-  if (FGeneralUpdInfo) {
-    FScreen.SetLabelText(TWizardLabel::AppTitle, FUpdTitle);
-    FScreen.SetLabelText(TWizardLabel::DBVersionInfo, FUpdDescription);
+  const package::TUpdatePackage& Package = FRun.Package();
+  if (Package.FGeneralUpdInfo) {
+    FScreen.SetLabelText(TWizardLabel::AppTitle, Package.FUpdTitle);
+    FScreen.SetLabelText(TWizardLabel::DBVersionInfo, Package.FUpdDescription);
   } else {
     FScreen.SetLabelText(TWizardLabel::AppTitle, DefaultTitle());
-    FScreen.SetLabelText(TWizardLabel::DBVersionInfo, VersionInfoText(FFromBDVer, FToBDVer));
+    FScreen.SetLabelText(TWizardLabel::DBVersionInfo, VersionInfoText(Package.FFromBDVer, Package.FToBDVer));
   }
-}
-
-bool TfrmMain::LoadUpdateInfo() {
-  package::TUpdatePackage Package;
-  Package.FGeneralUpdInfo = FGeneralUpdInfo;
-  Package.FUpdTitle = FUpdTitle;
-  Package.FUpdDescription = FUpdDescription;
-  Package.FDBVerifTables = FDBVerifTables;
-  const bool Usable = package::LoadUpdateInfo(FEnvironment.Resources, Package);
-  FGeneralUpdInfo = Package.FGeneralUpdInfo;
-  FUpdTitle = std::move(Package.FUpdTitle);
-  FUpdDescription = std::move(Package.FUpdDescription);
-  FFromBDVer = Package.FFromBDVer;
-  FToBDVer = Package.FToBDVer;
-  FDBVerifTables = std::move(Package.FDBVerifTables);
-  FScriptBlock = std::move(Package.FScriptBlock);
-  return Usable;
 }
 
 void TfrmMain::Next_ButtonClick() {
@@ -133,14 +99,15 @@ void TfrmMain::SelectDB_ButtonEditPropertiesButtonClick(int /*AButtonIndex*/) {
   if (!Chosen) {
     return;
   }
-  FDBFileName = *Chosen;
-  FDBRealFile = RealFileOf(FDBFileName, platform::InspectFile(FDBFileName));
-  FScreen.SetDBFileText(FDBFileName);
-  if (!FDBFileName.empty() && FScreen.ActivePage() == SelectDBPage) {
+  FScreen.SetDBFileText(*Chosen);
+  if (!Chosen->empty() && FScreen.ActivePage() == SelectDBPage) {
     FScreen.SetNextEnabled(true);
   }
-  CheckInterruptedUpdate();
-  RemoveLeftovers();
+  FRun.SelectDatabase(*Chosen);
+  FRunOutcome = FRun.RunOutcome();
+  if (!FRun.RunMayStart()) {
+    FScreen.SetNextEnabled(false);
+  }
 }
 
 void TfrmMain::Cancel_ButtonClick() { FScreen.CloseWindow(); }
@@ -162,7 +129,7 @@ void TfrmMain::FormCloseQuery(bool& CanClose) {
   }
 }
 
-void TfrmMain::FormDestroy() { FDBVerifTables.clear(); }
+void TfrmMain::FormDestroy() {}
 
 void TfrmMain::SettingsChanged() { FLocaleTimeSettings = FScreen.ReadLocaleTimeSettings(); }
 
@@ -179,17 +146,65 @@ void TfrmMain::ShowApplicationException(const std::exception& AError) {
                           TMessageIcon::Error, TMessageButtons::Ok, TMessageOwner::Application});
 }
 
-void TfrmMain::ShowErrorBox(const std::exception& AError, TMessageOwner AOwner) {
-  FScreen.ShowMessageBox({AError.what(), platform::ExceptionClassName(AError), TMessageIcon::Error,
-                          TMessageButtons::Ok, AOwner});
-}
-
 void TfrmMain::AddLogMessage(const std::string& AMessage) {
   // Stamped with the moment it is added, in the regional settings that the window's thread
   // keeps.
   FScreen.RunOnWindowThread([this, Moment = FEnvironment.Clock(), AMessage] {
     FScreen.AppendLogLine(FormatLogLine(Moment, FLocaleTimeSettings, AMessage));
   });
+}
+
+void TfrmMain::ShowProgress(std::uint64_t ADone, std::uint64_t ATotal) { FScreen.ShowProgress(ADone, ATotal); }
+
+void TfrmMain::HideProgress() { FScreen.HideProgress(); }
+
+TModalResult TfrmMain::ShowMessageBox(const TMessageBox& ABox) { return FScreen.ShowMessageBox(ABox); }
+
+void TfrmMain::StartUpdate() {
+  FScreen.SetActivePage(UpdatePage);
+  FScreen.SetNextEnabled(false);
+  FUpdateRunning = true;
+  FRunStop = std::stop_source();
+  FRunThread = std::thread([this] {
+    bool Complete = false;
+    std::exception_ptr Escaped;
+    try {
+      Complete = FRun.DataBaseUpdate(FRunStop.get_token());
+    } catch (...) {
+      Escaped = std::current_exception();
+    }
+    FScreen.RunOnWindowThread([this, Complete, Escaped] { EndUpdate(Complete, Escaped); });
+  });
+}
+
+void TfrmMain::EndUpdate(bool AComplete, const std::exception_ptr& AEscaped) {
+  FRunThread.join();
+  FUpdateRunning = false;
+  FScreen.ShowBoxes();
+  if (AEscaped) {
+    FRunOutcome = TRunOutcome::NotRestored;  // where the run stopped, nobody knows
+    // Out of the run unguarded: shown as any handler's exception, the outcome left as it was.
+    RunHandler([&] { std::rethrow_exception(AEscaped); });
+    return;
+  }
+  FRunOutcome = FRun.RunOutcome();
+  FUpdateComplete = AComplete;
+  if (FUpdateComplete) {
+    FScreen.SetCancelCaption(SCloseCaption);
+  }
+  if (FCloseAfterUpdate && FRunOutcome == TRunOutcome::NotRestored) {
+    // The database is not back: the window stays with the lines that say where its contents are.
+    FCloseAfterUpdate = false;
+  }
+  if (FCloseAfterUpdate) {
+    FScreen.CloseWindow();
+  }
+}
+
+void TfrmMain::StopUpdate() {
+  // Nothing more to ask the user, who has asked to leave; the log keeps every line.
+  FScreen.AnswerBoxesUnseen();
+  FRunStop.request_stop();
 }
 
 }  // namespace app

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/DatabaseFileCheck.h"
+#include "update/DatabaseFileCheck.h"
 #include "bench/BenchFolder.h"
 #include "platform/FileOperations.h"
 #include "testsupport/FixtureDatabase.h"
@@ -42,12 +42,12 @@ void LookAtTheDatabase(benchmark::State& AState, const fs::path& AWhere) {
   const TLookFixture Fixture(AWhere);
   for (auto _ : AState) {
     const platform::TFileFacts Facts = platform::InspectFile(Fixture.FDatabase);
-    const std::string Real = app::RealFileOf(Fixture.FDatabase, Facts);
+    const std::string Real = update::RealFileOf(Fixture.FDatabase, Facts);
     int Error = 0;
-    const auto Header = app::ReadDatabaseHeader(Real, Error);
-    auto Refusal = app::RefusalOfFile(Facts);
+    const auto Header = update::ReadDatabaseHeader(Real, Error);
+    auto Refusal = update::RefusalOfFile(Facts);
     if (!Refusal) {
-      Refusal = app::RefusalOfHeader(Header, 3, Real);
+      Refusal = update::RefusalOfHeader(Header, 3, Real);
     }
     if (Refusal || Error != 0) {
       throw std::runtime_error("the demo database is refused");

@@ -27,24 +27,24 @@ protected:
 
 TEST_F(Connection, AClientDatabaseOfTheRightVersionPassesAndStaysOpen) {
   const std::string File = testsupport::MakeDemoDatabase(FFolder);
-  EXPECT_TRUE(FWizard->DataBaseConnect(File));
-  EXPECT_TRUE(FWizard->Database().Connected());
+  EXPECT_TRUE(FWizard->Run().DataBaseConnect(File));
+  EXPECT_TRUE(FWizard->Run().Database().Connected());
   EXPECT_THAT(Messages(), ElementsAre(SConnecting + File + "...", SConnected));
   EXPECT_TRUE(FScreen.Boxes.empty());
-  EXPECT_EQ(FWizard->ReadDBVer(), (package::TEBDataVaseVersion{1, 2, 1}));
+  EXPECT_EQ(FWizard->Run().ReadDBVer(), (package::TEBDataVaseVersion{1, 2, 1}));
 
   FScreen.Log.clear();
-  EXPECT_FALSE(FWizard->DataBaseConnect(File)) << "already open";
+  EXPECT_FALSE(FWizard->Run().DataBaseConnect(File)) << "already open";
   EXPECT_TRUE(FScreen.Log.empty());
-  FWizard->DataBaseDisconnect();
-  EXPECT_FALSE(FWizard->Database().Connected());
+  FWizard->Run().DataBaseDisconnect();
+  EXPECT_FALSE(FWizard->Run().Database().Connected());
 }
 
 TEST_F(Connection, OldDialectDatabaseOpensWithoutAWord) {
   const std::string File = testsupport::MakeDemoDatabase(FFolder, "dialect1.fdb", 1);
-  EXPECT_TRUE(FWizard->DataBaseConnect(File));
+  EXPECT_TRUE(FWizard->Run().DataBaseConnect(File));
   EXPECT_TRUE(FScreen.Boxes.empty());
-  EXPECT_EQ(FWizard->Database().SQLDialect(), 1);
+  EXPECT_EQ(FWizard->Run().Database().SQLDialect(), 1);
 }
 
 struct TBentDatabase {
@@ -62,13 +62,13 @@ TEST_P(BentDatabase, IsRefusedWithTheFirstFailingCheckAndClosed) {
   for (const std::string& Statement : GetParam().Statements) {
     testsupport::ExecuteSql(File, Statement);
   }
-  const bool Connected = FWizard->DataBaseConnect(File);
+  const bool Connected = FWizard->Run().DataBaseConnect(File);
   if (GetParam().Refusal.empty()) {
     EXPECT_TRUE(Connected);
     EXPECT_THAT(Messages(), ElementsAre(SConnecting + File + "...", SConnected));
   } else {
     EXPECT_FALSE(Connected);
-    EXPECT_FALSE(FWizard->Database().Connected());
+    EXPECT_FALSE(FWizard->Run().Database().Connected());
     EXPECT_THAT(Messages(), ElementsAre(SConnecting + File + "...", GetParam().Refusal));
   }
   EXPECT_TRUE(FScreen.Boxes.empty());
@@ -108,26 +108,26 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Connection, NullVersionIsReadAsZero) {
   const std::string File = testsupport::MakeDemoDatabase(FFolder);
   testsupport::ExecuteSql(File, "UPDATE SYS_VAR SET V_INTEGER = NULL WHERE S_PARAM = 'MAJORVERSION'");
-  EXPECT_FALSE(FWizard->DataBaseConnect(File));
-  EXPECT_EQ(FWizard->ReadDBVer(), (package::TEBDataVaseVersion{0, 2, 1}));
+  EXPECT_FALSE(FWizard->Run().DataBaseConnect(File));
+  EXPECT_EQ(FWizard->Run().ReadDBVer(), (package::TEBDataVaseVersion{0, 2, 1}));
 }
 
 TEST_F(Connection, UnreadableServiceTableShowsTheErrorInAnApplicationBox) {
   const std::string File = testsupport::MakeDemoDatabase(FFolder);
   testsupport::ExecuteSql(File, "ALTER TABLE SYS_VAR DROP V_FLOAT");
-  EXPECT_FALSE(FWizard->DataBaseConnect(File));
+  EXPECT_FALSE(FWizard->Run().DataBaseConnect(File));
   ASSERT_EQ(FScreen.Boxes.size(), 1U);
   EXPECT_EQ(FScreen.Boxes[0].Caption, "EIBInterBaseError");
   EXPECT_NE(FScreen.Boxes[0].Text.find("V_FLOAT"), std::string::npos) << FScreen.Boxes[0].Text;
   EXPECT_EQ(FScreen.Boxes[0].Owner, TMessageOwner::Application);
   EXPECT_THAT(Messages(), ElementsAre(SConnecting + File + "...", SServiceDataError));
-  EXPECT_FALSE(FWizard->Database().Connected());
+  EXPECT_FALSE(FWizard->Run().Database().Connected());
 }
 
 TEST_F(Connection, AFileThatIsNoDatabaseShowsTheEngineErrorInABoxWithoutOwner) {
   const std::string File = FFolder.File("notes.fdb");
   std::ofstream(testsupport::PathOf(File)) << "These are not the pages of a database.\n";
-  EXPECT_FALSE(FWizard->DataBaseConnect(File));
+  EXPECT_FALSE(FWizard->Run().DataBaseConnect(File));
   ASSERT_EQ(FScreen.Boxes.size(), 1U);
   const TMessageBox& Box = FScreen.Boxes[0];
   EXPECT_EQ(Box.Caption, "EIBInterBaseError");
@@ -146,9 +146,9 @@ TEST_F(Connection, CloseErrorsAreShownOrSwallowedAsTheComponentsDo) {
   FClientLibrary = testsupport::FaultyClientLibrary(testsupport::TClientCall::DetachDatabase, 1,
                                                     testsupport::TClientFailure::After);
   StartWizard();
-  ASSERT_TRUE(FWizard->DataBaseConnect(File));
-  FWizard->DataBaseDisconnect();
-  EXPECT_FALSE(FWizard->Database().Connected());
+  ASSERT_TRUE(FWizard->Run().DataBaseConnect(File));
+  FWizard->Run().DataBaseDisconnect();
+  EXPECT_FALSE(FWizard->Run().Database().Connected());
   ASSERT_EQ(FScreen.Boxes.size(), 1U);
   EXPECT_EQ(FScreen.Boxes[0].Caption, "EIBInterBaseError");
   EXPECT_EQ(FScreen.Boxes[0].Text, "lock conflict on no wait transaction");
@@ -157,16 +157,16 @@ TEST_F(Connection, CloseErrorsAreShownOrSwallowedAsTheComponentsDo) {
   FClientLibrary = testsupport::FaultyClientLibrary(testsupport::TClientCall::CommitTransaction, 3,
                                                     testsupport::TClientFailure::Before);
   StartWizard();
-  ASSERT_TRUE(FWizard->DataBaseConnect(File));  // commits twice: the table list, the service table
-  db::TIBTransaction Open(FWizard->Database());
+  ASSERT_TRUE(FWizard->Run().DataBaseConnect(File));  // commits twice: the table list, the service table
+  db::TIBTransaction Open(FWizard->Run().Database());
   Open.StartTransaction();
   {
-    db::TIBQuery Change(FWizard->Database(), Open);
+    db::TIBQuery Change(FWizard->Run().Database(), Open);
     Change.SetSQL("UPDATE T_PROJECT SET S_CATEGORY = 'never committed'");
     Change.ExecSQL();
   }
-  FWizard->DataBaseDisconnect();
-  EXPECT_FALSE(FWizard->Database().Connected());
+  FWizard->Run().DataBaseDisconnect();
+  EXPECT_FALSE(FWizard->Run().Database().Connected());
   EXPECT_FALSE(Open.InTransaction());
   EXPECT_TRUE(FScreen.Boxes.empty());
   FClientLibrary.reset();
@@ -183,7 +183,7 @@ TEST_F(Connection, MissingFilesAndFoldersAreRefusedBeforeOpening) {
   };
   for (const auto& [File, Refusal] : Cases) {
     FScreen.Log.clear();
-    EXPECT_FALSE(FWizard->DataBaseConnect(File)) << File;
+    EXPECT_FALSE(FWizard->Run().DataBaseConnect(File)) << File;
     EXPECT_THAT(Messages(), ElementsAre(SConnecting + File + "...", Refusal));
   }
   EXPECT_TRUE(FScreen.Boxes.empty());
@@ -210,7 +210,7 @@ TEST_F(Connection, TableNamedTwiceInThePackagePassesWhenTheCountMatches) {
         "INSERT INTO SYS_VAR (S_PARAM, V_INTEGER) VALUES ('BUILDVERSION', 1)"}) {
     testsupport::ExecuteSql(File, Statement);
   }
-  EXPECT_TRUE(FWizard->DataBaseConnect(File));
+  EXPECT_TRUE(FWizard->Run().DataBaseConnect(File));
 }
 
 }  // namespace

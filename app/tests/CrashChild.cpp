@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
   std::string BlockText;
   int Block = -1;
   int StatementsInBlock = 0;
-  Wizard.Script().OnStatementExecuted = [&](update::TIBScript& AScript) {
+  Wizard.Run().Script().OnStatementExecuted = [&](update::TIBScript& AScript) {
     if (AScript.ScriptText() != BlockText) {
       BlockText = AScript.ScriptText();
       ++Block;

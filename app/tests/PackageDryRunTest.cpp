@@ -59,9 +59,9 @@ TEST_F(PackageDryRun, EveryBlockRunsOnTheReferenceDatabase) {
 
   // The blocks as the package file has them, cut by this test and not by the loader under test.
   const std::vector<std::string> Blocks = testsupport::PackageScriptBlocks();
-  ASSERT_EQ(FWizard->ScriptBlock().size(), Blocks.size());
+  ASSERT_EQ(FWizard->Run().Package().FScriptBlock.size(), Blocks.size());
   for (std::size_t Block = 0; Block < Blocks.size(); ++Block) {
-    EXPECT_EQ(testsupport::ScriptOnOneLine(FWizard->ScriptBlock()[Block]), testsupport::ScriptOnOneLine(Blocks[Block]))
+    EXPECT_EQ(testsupport::ScriptOnOneLine(FWizard->Run().Package().FScriptBlock[Block]), testsupport::ScriptOnOneLine(Blocks[Block]))
         << "block " << Block;
   }
   std::vector<std::string> Expected{SBackupCreated, "Подключение к базе данных " + File + "...", SConnected};

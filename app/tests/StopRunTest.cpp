@@ -116,7 +116,7 @@ TEST_F(StopRun, BetweenTwoStatementsTheNextDoesNotStart) {
   const TMemoryResources Package(EmbeddedDescriptor(), SChangeBlock + SChangeBlock + "--block--\r\n" + SChangeBlock);
   StartWizard(Package);
   int Statements = 0;
-  FWizard->Script().OnStatementExecuted = [&](update::TIBScript&) {
+  FWizard->Run().Script().OnStatementExecuted = [&](update::TIBScript&) {
     if (++Statements == 1) {
       PressCancelFromTheRun();
     }
@@ -213,7 +213,7 @@ TEST_P(StoppedBlock, LeavesNoneOfItsWorkEvenWhenTheBackupCannotGoBack) {
   FFileOperations = std::make_shared<TRestoreRefused>();
   StartWizard(Package);
   int Statements = 0;
-  FWizard->Script().OnStatementExecuted = [&](update::TIBScript&) {
+  FWizard->Run().Script().OnStatementExecuted = [&](update::TIBScript&) {
     if (++Statements != 2) {
       return;  // block 0's; the second is the insert
     }

@@ -332,7 +332,7 @@ TEST_F(UpdateRun, ExceptionOutOfTheChecksFailsTheRunAndRestores) {
     EXPECT_EQ(FScreen.Boxes[0].Text, "lock conflict on no wait transaction.");
     EXPECT_EQ(FScreen.Boxes[0].Caption, "dbupdate");
     EXPECT_EQ(FScreen.Boxes[0].Owner, TMessageOwner::Application);
-    EXPECT_FALSE(FWizard->Database().Connected());
+    EXPECT_FALSE(FWizard->Run().Database().Connected());
     EXPECT_FALSE(FWizard->UpdateComplete());
     EXPECT_TRUE(HoldsBytes(File, Before));
     EXPECT_EQ(FilesIn(Folder.Path()), std::vector<std::string>{"demo.fdb"});

@@ -7,7 +7,7 @@
 #include "db/DatabaseHeader.h"
 #include "platform/FileSystem.h"
 
-namespace app {
+namespace update {
 
 // What the wizard must know of a chosen database file before it makes anything beside it: the
 // backup is a copy of one file and the restore puts that one file back, so the run may start
@@ -44,4 +44,4 @@ namespace app {
 [[nodiscard]] std::optional<std::string> RefusalOfRestoreOver(const std::optional<db::TDatabaseHeader>& AHeader,
                                                               const std::string& ADataBaseFile);
 
-}  // namespace app
+}  // namespace update

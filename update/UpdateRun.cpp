@@ -1,15 +1,10 @@
-// The update run behind Next on the selection page: backup, checks, script blocks, and then
-// restore or clean-up. The database file never leaves its name: the backup is a copy made
-// beside it, a record names that backup while the run may change the database, and a failed
-// run puts the backup back over the database in one atomic step. Whatever stops the program,
-// the database's old contents stay either under its own name or in the backup that the record
-// or the log names; the next start offers to put back the backup of a run that never ended.
-//
-// The run goes on a thread of its own, so that the window answers the user all through it, however
-// long a copy or a statement takes; its log lines, progress and boxes reach the window through
-// TWindowThreadScreen, in their order, and a box waits for its answer there. Next stays disabled
-// while it runs. Closing asks to stop it: the copy ends at its next slice, a running statement is
-// cancelled, and the backup goes back as after a script error; the window closes once it has.
+// The update run: the chosen file looked at, its pending run settled, the backup, the checks of
+// the client database, the script's blocks, and then the restore or the clean-up. It runs on
+// whatever thread calls DataBaseUpdate; everything it shows goes through its host, in order, and
+// a message waits there for its answer. A stop asked for through the token ends the copy at its
+// next slice, cancels a running statement, and puts the backup back as after a script error.
+#include "update/UpdateRun.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -18,15 +13,15 @@
 #include <string_view>
 #include <vector>
 
-#include "app/DatabaseFileCheck.h"
-#include "update/RunFiles.h"
-#include "app/ufrmMain.h"
 #include "package/TextLines.h"
+#include "platform/CaseFold.h"
 #include "platform/Exception.h"
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
+#include "update/DatabaseFileCheck.h"
+#include "update/RunFiles.h"
 
-namespace app {
+namespace update {
 namespace {
 
 constexpr const char* SBackupCreated = "Резервная копия базы данных успешно создана";
@@ -39,7 +34,6 @@ constexpr const char* SRestored = "Файл базы данных восстан
 constexpr const char* SBackupKept = "Резервная копия базы данных сохранена в файле ";
 constexpr const char* SDeleteBackupQuestion = "Удалить резервную копию базы данных?";
 constexpr const char* SBackupDeleted = "Резервная копия базы данных удалена";
-constexpr const char* SCloseCaption = "Закрыть";
 constexpr const char* SDebugModeError = "Debug Mode Error";
 constexpr const char* SErrorCaption = "Ошибка";
 constexpr const char* SInterruptedQuestion =
@@ -90,9 +84,9 @@ struct TPendingRun {
 
 // None when there is no record, or not one this program wrote: not ours to act on or to remove.
 std::optional<TPendingRun> FindPendingRun(const std::string& ADataBaseFile) {
-  std::string RecordFile = update::RunRecordFile(ADataBaseFile);
+  std::string RecordFile = RunRecordFile(ADataBaseFile);
   const auto Record = platform::ReadSmallFile(RecordFile, MaxRunRecordSize);
-  auto BackupName = Record ? update::ParseRunRecord(*Record) : std::nullopt;
+  auto BackupName = Record ? ParseRunRecord(*Record) : std::nullopt;
   if (!BackupName) {
     return std::nullopt;
   }
@@ -136,57 +130,78 @@ std::string UnsendableLine(const char* AStart, const std::string& AWhere, const 
          platform::LocaleCharset() + SDatabaseUnchanged;
 }
 
+
+constexpr const char* SConnecting = "Подключение к базе данных ";
+constexpr const char* SReadOnlyDrive = "Ошибка: Файл базы данных не может быть изменен";
+constexpr const char* SFileNotFound = "Ошибка: Файл базы данных не найден";
+constexpr const char* SUnknownStructure = "Ошибка: Неизвестная структура базы данных";
+constexpr const char* SServiceDataError = "Ошибка: Ошибка чтения служебных данных";
+constexpr const char* SUnsupportedVersion = "Ошибка: Неподдерживаемая версия базы данных";
+constexpr const char* SConnected = "Подготовка к обновлению и проверка базы данных завершена";
+
+constexpr const char* SSysVarQuery = "SELECT ID, S_PARAM, V_INTEGER, V_FLOAT, V_STRING, V_TIMESTAMP FROM SYS_VAR;";
+
+bool IsWritableDrive(platform::TDriveKind AKind) {
+  switch (AKind) {
+    case platform::TDriveKind::Removable:
+    case platform::TDriveKind::Fixed:
+    case platform::TDriveKind::Remote:
+    case platform::TDriveKind::RamDisk:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
-void TfrmMain::StartUpdate() {
-  FScreen.SetActivePage(UpdatePage);
-  FScreen.SetNextEnabled(false);
-  FUpdateRunning = true;
-  FRunStop = std::stop_source();
-  UpdateIBScript.SetStopToken(FRunStop.get_token());
-  FRunThread = std::thread([this] {
-    bool Complete = false;
-    std::exception_ptr Escaped;
-    try {
-      Complete = DataBaseUpdate();
-    } catch (...) {
-      Escaped = std::current_exception();
-    }
-    FScreen.RunOnWindowThread([this, Complete, Escaped] { EndUpdate(Complete, Escaped); });
-  });
+TUpdateRun::TUpdateRun(TUpdateRunHost& AHost, TUpdateRunEnvironment AEnvironment)
+    : FHost(AHost),
+      FEnvironment(std::move(AEnvironment)),
+      UpdateIBDatabase(FEnvironment.ClientLibrary),
+      UpdateIBTransaction(UpdateIBDatabase),
+      UpdateIBQuery(UpdateIBDatabase, UpdateIBTransaction),
+      UpdateIBScript(UpdateIBDatabase, UpdateIBTransaction) {
+  UpdateIBScript.OnParseError = [this](TIBScript& /*Sender*/, const std::string& Error, const std::string& SQLText,
+                                       std::size_t /*LineIndex*/) { UpdateIBScriptParseError(Error, SQLText); };
+  UpdateIBScript.OnExecuteError = [this](TIBScript& /*Sender*/, const std::string& Error,
+                                         const std::string& SQLText, std::size_t /*LineIndex*/,
+                                         bool& /*Ignore*/) { UpdateIBScriptExecuteError(Error, SQLText); };
 }
 
-void TfrmMain::EndUpdate(bool AComplete, const std::exception_ptr& AEscaped) {
-  FRunThread.join();
-  FUpdateRunning = false;
-  FScreen.ShowBoxes();
-  if (AEscaped) {
-    FRunOutcome = TRunOutcome::NotRestored;  // where the run stopped, nobody knows
-    // Out of the run unguarded: shown as any handler's exception, the outcome left as it was.
-    RunHandler([&] { std::rethrow_exception(AEscaped); });
-    return;
-  }
-  FUpdateComplete = AComplete;
-  if (FUpdateComplete) {
-    FScreen.SetCancelCaption(SCloseCaption);
-  }
-  if (FCloseAfterUpdate && FRestoreFailed) {
-    // The database is not back: the window stays with the lines that say where its contents are.
-    FCloseAfterUpdate = false;
-  }
-  if (FCloseAfterUpdate) {
-    FScreen.CloseWindow();
+TUpdateRun::~TUpdateRun() {
+  try {
+    UpdateIBDatabase.Close();
+  } catch (...) {
   }
 }
 
-void TfrmMain::StopUpdate() {
-  // Nothing more to ask the user, who has asked to leave; the log keeps every line.
-  FScreen.AnswerBoxesUnseen();
-  FRunStop.request_stop();
+bool TUpdateRun::LoadUpdateInfo() {
+  FPackage = package::TUpdatePackage{};
+  return package::LoadUpdateInfo(FEnvironment.Resources, FPackage);
 }
 
-bool TfrmMain::RunStopped() {
-  if (!FRunStop.stop_requested()) {
+void TUpdateRun::SelectDatabase(const std::string& ADataBaseFile) {
+  FDBFileName = ADataBaseFile;
+  FDBRealFile = RealFileOf(FDBFileName, platform::InspectFile(FDBFileName));
+  FRunMayStart = true;
+  CheckInterruptedUpdate();
+  RemoveLeftovers();
+}
+
+void TUpdateRun::Pause(TRunPausePoint APoint) const {
+  if (FEnvironment.PausePoint) {
+    FEnvironment.PausePoint(APoint);
+  }
+}
+
+void TUpdateRun::ShowErrorBox(const std::exception& AError, TMessageOwner AOwner) {
+  FHost.ShowMessageBox({AError.what(), platform::ExceptionClassName(AError), TMessageIcon::Error,
+                        TMessageButtons::Ok, AOwner});
+}
+
+bool TUpdateRun::RunStopped() {
+  if (!FStop.stop_requested()) {
     return false;
   }
   if (!FStopLogged) {
@@ -196,7 +211,9 @@ bool TfrmMain::RunStopped() {
   return true;
 }
 
-bool TfrmMain::DataBaseUpdate() {
+bool TUpdateRun::DataBaseUpdate(std::stop_token AStop) {
+  FStop = std::move(AStop);
+  UpdateIBScript.SetStopToken(FStop);
   FUpdateError = false;
   FRestoreFailed = false;
   FStopLogged = false;
@@ -211,7 +228,7 @@ bool TfrmMain::DataBaseUpdate() {
     FUpdateError = true;  // nothing made, nothing changed
     return false;
   }
-  const std::string BackupFile = platform::SplitPath(FDBRealFile).Folder + update::BackupFileName(FEnvironment.Clock());
+  const std::string BackupFile = platform::SplitPath(FDBRealFile).Folder + BackupFileName(FEnvironment.Clock());
   std::unique_ptr<platform::TFileLock> DatabaseLock;
   const bool Backed = MakeBackup(BackupFile, Facts.Size, DatabaseLock);
   if (Backed) {
@@ -225,6 +242,7 @@ bool TfrmMain::DataBaseUpdate() {
   // The record and its lock now tell other processes that a run is going on; the engine takes
   // the database over.
   DatabaseLock.reset();
+  Pause(TRunPausePoint::BeforeEngineAttach);
   try {
     if (!RunStopped()) {
       RunOnDatabase(FDBFileName);
@@ -232,13 +250,14 @@ bool TfrmMain::DataBaseUpdate() {
   } catch (const std::exception& Error) {
     // Not one of the checks' or the script's own answers: the database may be half updated,
     // so the run counts as failed and the backup goes back.
-    ShowApplicationException(Error);
+    FHost.ShowApplicationException(Error);
     FUpdateError = true;
     DataBaseDisconnect();
   }
   if (RunStopped()) {
     FUpdateError = true;
   }
+  Pause(TRunPausePoint::AfterEngineDetach);
   FinishUpdate(BackupFile);
   // A record left behind now names a backup that waits for the next start.
   FRunRecordLock.reset();
@@ -246,7 +265,7 @@ bool TfrmMain::DataBaseUpdate() {
   return !FUpdateError;
 }
 
-platform::TFileFacts TfrmMain::ResolveDatabaseFile() {
+platform::TFileFacts TUpdateRun::ResolveDatabaseFile() {
   platform::TFileFacts Facts = platform::InspectFile(FDBFileName);
   FDBRealFile = RealFileOf(FDBFileName, Facts);
   if (Facts.Kind != platform::TFileKind::Missing && !platform::SamePath(FDBRealFile, FDBFileName)) {
@@ -255,7 +274,7 @@ platform::TFileFacts TfrmMain::ResolveDatabaseFile() {
   return Facts;
 }
 
-bool TfrmMain::CheckDatabaseFile(const platform::TFileFacts& AFacts) {
+bool TUpdateRun::CheckDatabaseFile(const platform::TFileFacts& AFacts) {
   if (auto Refusal = RefusalOfFile(AFacts)) {
     AddLogMessage(*Refusal);
     return false;
@@ -278,7 +297,7 @@ bool TfrmMain::CheckDatabaseFile(const platform::TFileFacts& AFacts) {
   return true;
 }
 
-bool TfrmMain::CheckTextsCanBeSent() {
+bool TUpdateRun::CheckTextsCanBeSent() {
   // Told before anything is made: found in the middle of the run, a block would fail after the
   // blocks before it had changed the database, and a character put in by a stand-in would be
   // stored without a word. A script read with U+FFFD in place of what it could not read, or
@@ -295,8 +314,8 @@ bool TfrmMain::CheckTextsCanBeSent() {
     AddLogMessage(UnsendableLine(SUnsendableInFileName, FDBFileName, *Found));
     return false;
   }
-  for (std::size_t Index = 0; Index < FScriptBlock.size(); ++Index) {
-    if (const auto Found = platform::FindUnsendableCharacter(FScriptBlock[Index])) {
+  for (std::size_t Index = 0; Index < FPackage.FScriptBlock.size(); ++Index) {
+    if (const auto Found = platform::FindUnsendableCharacter(FPackage.FScriptBlock[Index])) {
       AddLogMessage(UnsendableLine(SUnsendableInBlock, std::to_string(Index), *Found));
       return false;
     }
@@ -304,7 +323,7 @@ bool TfrmMain::CheckTextsCanBeSent() {
   return true;
 }
 
-TRunOutcome TfrmMain::OutcomeOfRun() const {
+TRunOutcome TUpdateRun::OutcomeOfRun() const {
   if (FRestoreFailed) {
     return TRunOutcome::NotRestored;
   }
@@ -318,7 +337,7 @@ TRunOutcome TfrmMain::OutcomeOfRun() const {
 }
 
 // Connects, checks and runs the blocks; the connection is closed at the end.
-void TfrmMain::RunOnDatabase(const std::string& ADataBaseFile) {
+void TUpdateRun::RunOnDatabase(const std::string& ADataBaseFile) {
   if (!DataBaseConnect(ADataBaseFile)) {
     FDatabaseRefused = true;
     return;
@@ -335,7 +354,7 @@ void TfrmMain::RunOnDatabase(const std::string& ADataBaseFile) {
   DataBaseDisconnect();
 }
 
-bool TfrmMain::MakeBackup(const std::string& ABackupFile, std::uint64_t ADatabaseSize,
+bool TUpdateRun::MakeBackup(const std::string& ABackupFile, std::uint64_t ADatabaseSize,
                           std::unique_ptr<platform::TFileLock>& ALock) {
   platform::TFileOperations& Files = *FEnvironment.FileOperations;
   int Error = 0;
@@ -347,22 +366,22 @@ bool TfrmMain::MakeBackup(const std::string& ABackupFile, std::uint64_t ADatabas
     LogFileAccessError(Error);
     return false;
   }
-  FScreen.ShowProgress(0, 0);
+  FHost.ShowProgress(0, 0);
   platform::TFileResult Copy;
   try {
     Copy = Files.CopyFileNoReplace(FDBRealFile, ABackupFile, [this](std::uint64_t ACopied, std::uint64_t ATotal) {
-      if (FRunStop.stop_requested()) {
+      if (FStop.stop_requested()) {
         throw TCopyStopped();  // the copy ends and leaves no file behind
       }
-      FScreen.ShowProgress(ACopied, ATotal);
+      FHost.ShowProgress(ACopied, ATotal);
     });
   } catch (const TCopyStopped&) {
-    FScreen.HideProgress();
+    FHost.HideProgress();
     FUpdateError = true;
     RunStopped();
     return false;
   }
-  FScreen.HideProgress();
+  FHost.HideProgress();
   if (Copy.Succeeded()) {
     return true;
   }
@@ -381,11 +400,11 @@ bool TfrmMain::MakeBackup(const std::string& ABackupFile, std::uint64_t ADatabas
   return false;
 }
 
-bool TfrmMain::RecordRunStart(const std::string& ABackupFile) {
+bool TUpdateRun::RecordRunStart(const std::string& ABackupFile) {
   platform::TFileOperations& Files = *FEnvironment.FileOperations;
-  const std::string RecordFile = update::RunRecordFile(FDBRealFile);
+  const std::string RecordFile = RunRecordFile(FDBRealFile);
   const platform::TFileResult Written =
-      Files.WriteFileReplacing(RecordFile, update::FormatRunRecord(platform::SplitPath(ABackupFile).FileName));
+      Files.WriteFileReplacing(RecordFile, FormatRunRecord(platform::SplitPath(ABackupFile).FileName));
   int Error = Written.Error;
   if (Written.Succeeded()) {
     // Taken while the database's lock still keeps every other process from looking: none can
@@ -406,8 +425,8 @@ bool TfrmMain::RecordRunStart(const std::string& ABackupFile) {
   return false;
 }
 
-void TfrmMain::RemoveRunRecord() {
-  const platform::TFileResult Removed = FEnvironment.FileOperations->DeleteFile(update::RunRecordFile(FDBRealFile));
+void TUpdateRun::RemoveRunRecord() {
+  const platform::TFileResult Removed = FEnvironment.FileOperations->DeleteFile(RunRecordFile(FDBRealFile));
   if (Removed.Error != 0) {
     LogFileAccessError(Removed.Error);
   }
@@ -416,20 +435,20 @@ void TfrmMain::RemoveRunRecord() {
   }
 }
 
-void TfrmMain::RunScriptBlocks() {
-  for (std::size_t Index = 0; Index < FScriptBlock.size() && !RunStopped(); ++Index) {
+void TUpdateRun::RunScriptBlocks() {
+  for (std::size_t Index = 0; Index < FPackage.FScriptBlock.size() && !RunStopped(); ++Index) {
     RunScriptBlock(Index);
   }
 }
 
-void TfrmMain::RunScriptBlock(std::size_t AIndex) {
-  UpdateIBScript.SetScriptText(FScriptBlock[AIndex]);
+void TUpdateRun::RunScriptBlock(std::size_t AIndex) {
+  UpdateIBScript.SetScriptText(FPackage.FScriptBlock[AIndex]);
   UpdateIBTransaction.StartTransaction();
   try {
     AddLogMessage(SRunningBlock + std::to_string(AIndex));
     {
       // A stop cancels the statement that runs, and the executor starts no other.
-      const db::TIBCancelOnStop CancelOnStop(UpdateIBDatabase, FRunStop.get_token());
+      const db::TIBCancelOnStop CancelOnStop(UpdateIBDatabase, FStop);
       UpdateIBScript.ExecuteScript();
     }
     if (RunStopped()) {
@@ -438,7 +457,7 @@ void TfrmMain::RunScriptBlock(std::size_t AIndex) {
     UpdateIBTransaction.Commit();
   } catch (const std::exception& Error) {
     if (FDebugMode) {
-      FScreen.ShowMessageBox({UpdateIBScript.ScriptText(), SDebugModeError, TMessageIcon::Error,
+      FHost.ShowMessageBox({UpdateIBScript.ScriptText(), SDebugModeError, TMessageIcon::Error,
                               TMessageButtons::Ok, TMessageOwner::Application});
     }
     UpdateIBTransaction.Rollback();
@@ -449,7 +468,7 @@ void TfrmMain::RunScriptBlock(std::size_t AIndex) {
   }
 }
 
-void TfrmMain::FinishUpdate(const std::string& ABackupFile) {
+void TUpdateRun::FinishUpdate(const std::string& ABackupFile) {
   if (!FUpdateError) {
     // The engine leaves its writes in the system's cache when the database does not force each
     // one to disk: the update must be on disk before the record that could undo it goes. A
@@ -470,7 +489,7 @@ void TfrmMain::FinishUpdate(const std::string& ABackupFile) {
   OfferBackupDeletion(ABackupFile);
 }
 
-void TfrmMain::RestoreBackup(const std::string& ABackupFile) {
+void TUpdateRun::RestoreBackup(const std::string& ABackupFile) {
   platform::TFileOperations& Files = *FEnvironment.FileOperations;
   int Error = 0;
   // Our engine has let the database go: a program that opened it since would go on writing to a
@@ -492,11 +511,11 @@ void TfrmMain::RestoreBackup(const std::string& ABackupFile) {
   RemoveRunRecord();
 }
 
-void TfrmMain::OfferBackupDeletion(const std::string& ABackupFile) {
+void TUpdateRun::OfferBackupDeletion(const std::string& ABackupFile) {
   TMessageBox Question{SDeleteBackupQuestion, std::nullopt, TMessageIcon::Question, TMessageButtons::YesNo,
                        TMessageOwner::Application};
-  Question.Question = TWizardQuestion::DeleteBackup;
-  const auto Answer = FScreen.ShowMessageBox(Question);
+  Question.Question = TRunQuestion::DeleteBackup;
+  const auto Answer = FHost.ShowMessageBox(Question);
   if (Answer != TModalResult::Yes) {
     return;
   }
@@ -510,9 +529,9 @@ void TfrmMain::OfferBackupDeletion(const std::string& ABackupFile) {
   AddLogMessage(SBackupDeleted);
 }
 
-void TfrmMain::LogFileAccessError(int AErrorCode) { AddLogMessage(SFileAccessError + std::to_string(AErrorCode)); }
+void TUpdateRun::LogFileAccessError(int AErrorCode) { AddLogMessage(SFileAccessError + std::to_string(AErrorCode)); }
 
-bool TfrmMain::CheckNoPendingRun() {
+bool TUpdateRun::CheckNoPendingRun() {
   const auto Pending = FindPendingRun(FDBRealFile);
   if (!Pending) {
     return true;
@@ -531,7 +550,7 @@ bool TfrmMain::CheckNoPendingRun() {
   return false;
 }
 
-void TfrmMain::CheckInterruptedUpdate() {
+void TUpdateRun::CheckInterruptedUpdate() {
   FRunOutcome = TRunOutcome::None;
   const auto Pending = FindPendingRun(FDBRealFile);
   if (!Pending) {
@@ -542,7 +561,7 @@ void TfrmMain::CheckInterruptedUpdate() {
   TPendingRunHold Hold = HoldPendingRun(*FEnvironment.FileOperations, FDBRealFile, Pending->RecordFile);
   if (Hold.HeldElsewhere) {
     FRunOutcome = TRunOutcome::NothingDone;
-    FScreen.SetNextEnabled(false);
+    FRunMayStart = false;
     ShowInformation(SRunGoingOn);
     return;
   }
@@ -553,22 +572,22 @@ void TfrmMain::CheckInterruptedUpdate() {
   }
   TMessageBox Question{WithName(SInterruptedQuestion, Pending->BackupFile), std::nullopt, TMessageIcon::Question,
                        TMessageButtons::YesNo, TMessageOwner::Application};
-  Question.Question = TWizardQuestion::RestoreInterrupted;
+  Question.Question = TRunQuestion::RestoreInterrupted;
   // Pending until it is put back or discarded.
   FRunOutcome = TRunOutcome::PendingRun;
-  if (FScreen.ShowMessageBox(Question) == TModalResult::Yes) {
+  if (FHost.ShowMessageBox(Question) == TModalResult::Yes) {
     RestoreInterruptedUpdate(Pending->BackupFile, Pending->RecordFile, std::move(Hold.Database), Hold.DatabaseError);
   } else {
     OfferPendingBackupDeletion(Pending->BackupFile, Pending->RecordFile);
   }
 }
 
-void TfrmMain::OfferPendingBackupDeletion(const std::string& ABackupFile, const std::string& ARecordFile) {
+void TUpdateRun::OfferPendingBackupDeletion(const std::string& ABackupFile, const std::string& ARecordFile) {
   TMessageBox Question{WithName(SDiscardPendingQuestion, ABackupFile), std::nullopt, TMessageIcon::Question,
                        TMessageButtons::YesNo, TMessageOwner::Application};
   Question.DefaultNo = true;  // what it deletes is the only copy of the old contents
-  Question.Question = TWizardQuestion::DiscardPendingBackup;
-  if (FScreen.ShowMessageBox(Question) == TModalResult::Yes) {
+  Question.Question = TRunQuestion::DiscardPendingBackup;
+  if (FHost.ShowMessageBox(Question) == TModalResult::Yes) {
     platform::TFileOperations& Files = *FEnvironment.FileOperations;
     // The backup first: a record left behind by a failure names a missing backup, which the
     // next choice of this database clears up, never a backup that nothing names.
@@ -586,11 +605,11 @@ void TfrmMain::OfferPendingBackupDeletion(const std::string& ABackupFile, const 
     }
   }
   // Kept: no new run of this database until the backup is put back or discarded.
-  FScreen.SetNextEnabled(false);
+  FRunMayStart = false;
   ShowInformation(WithName(SPendingBackupKept, ABackupFile));
 }
 
-void TfrmMain::RestoreInterruptedUpdate(const std::string& ABackupFile, const std::string& ARecordFile,
+void TUpdateRun::RestoreInterruptedUpdate(const std::string& ABackupFile, const std::string& ARecordFile,
                                         std::unique_ptr<platform::TFileLock> ADatabaseLock, int ALockError) {
   platform::TFileOperations& Files = *FEnvironment.FileOperations;
   // Not under the feet of a program that has the database open.
@@ -602,9 +621,9 @@ void TfrmMain::RestoreInterruptedUpdate(const std::string& ABackupFile, const st
   // are all in it.
   const auto Refusal = RefusalOfRestoreOver(ReadDatabaseHeader(FDBRealFile), FDBRealFile);
   if (Refusal) {
-    FScreen.ShowMessageBox(
+    FHost.ShowMessageBox(
         {*Refusal, SErrorCaption, TMessageIcon::Error, TMessageButtons::Ok, TMessageOwner::Application});
-    FScreen.SetNextEnabled(false);
+    FRunMayStart = false;
     return;
   }
   const platform::TFileResult Restore = Files.ReplaceHeldFile(std::move(ADatabaseLock), ABackupFile, FDBRealFile);
@@ -622,13 +641,13 @@ void TfrmMain::RestoreInterruptedUpdate(const std::string& ABackupFile, const st
   ShowInformation(SInterruptedRestored);
 }
 
-void TfrmMain::RemoveLeftovers() {
+void TUpdateRun::RemoveLeftovers() {
   const platform::TPathParts Parts = platform::SplitPath(FDBRealFile);
-  const std::string RecordFile = update::RunRecordFile(FDBRealFile);
+  const std::string RecordFile = RunRecordFile(FDBRealFile);
   const std::string RecordName = platform::SplitPath(RecordFile).FileName;
   std::vector<std::string> Leftovers;
   for (const std::string& Name : platform::FileNamesIn(Parts.Folder)) {
-    if (update::IsRunTemporaryFile(Name, RecordName)) {
+    if (IsRunTemporaryFile(Name, RecordName)) {
       Leftovers.push_back(Parts.Folder + Name);
     }
   }
@@ -647,24 +666,22 @@ void TfrmMain::RemoveLeftovers() {
   }
 }
 
-void TfrmMain::ShowFileAccessError(int AErrorCode) {
-  FScreen.ShowMessageBox({SFileAccessError + std::to_string(AErrorCode), SErrorCaption, TMessageIcon::Error,
+void TUpdateRun::ShowFileAccessError(int AErrorCode) {
+  FHost.ShowMessageBox({SFileAccessError + std::to_string(AErrorCode), SErrorCaption, TMessageIcon::Error,
                           TMessageButtons::Ok, TMessageOwner::Application});
 }
 
-void TfrmMain::ShowInformation(const std::string& AText) {
-  FScreen.ShowMessageBox(
+void TUpdateRun::ShowInformation(const std::string& AText) {
+  FHost.ShowMessageBox(
       {AText, std::nullopt, TMessageIcon::Information, TMessageButtons::Ok, TMessageOwner::Application});
 }
 
-void TfrmMain::UpdateIBScriptParseError(update::TIBScript& /*Sender*/, const std::string& Error,
-                                        const std::string& SQLText, std::size_t /*LineIndex*/) {
+void TUpdateRun::UpdateIBScriptParseError(const std::string& Error, const std::string& SQLText) {
   AddLogMessage("Parse error " + Error + " in SQL text " + SQLText);
   FUpdateError = true;
 }
 
-void TfrmMain::UpdateIBScriptExecuteError(update::TIBScript& /*Sender*/, const std::string& Error,
-                                          const std::string& SQLText, std::size_t /*LineIndex*/, bool& /*Ignore*/) {
+void TUpdateRun::UpdateIBScriptExecuteError(const std::string& Error, const std::string& SQLText) {
   if (RunStopped()) {
     return;  // most likely the cancel of the stop itself; the run is undone either way
   }
@@ -672,4 +689,126 @@ void TfrmMain::UpdateIBScriptExecuteError(update::TIBScript& /*Sender*/, const s
   FUpdateError = true;
 }
 
-}  // namespace app
+
+
+bool TUpdateRun::DataBaseConnect(const std::string& ADataBaseFile) {
+  if (UpdateIBDatabase.Connected()) {
+    return false;
+  }
+  UpdateIBDatabase.SetLoginPrompt(false);
+  AddLogMessage(SConnecting + ADataBaseFile + "...");
+  if (!IsWritableDrive(platform::GetDriveKind(ADataBaseFile))) {
+    AddLogMessage(SReadOnlyDrive);
+    return false;
+  }
+  if (!platform::FileExists(ADataBaseFile)) {
+    AddLogMessage(SFileNotFound);
+    return false;
+  }
+  UpdateIBDatabase.SetDatabaseName(ADataBaseFile);
+  UpdateIBDatabase.Params().clear();
+  UpdateIBDatabase.Params().emplace_back("user_name=SYSDBA");
+  try {
+    UpdateIBDatabase.Open();
+  } catch (const std::exception& Error) {
+    ShowErrorBox(Error, TMessageOwner::None);
+  }
+  if (!UpdateIBDatabase.Connected()) {
+    return false;
+  }
+  // Not guarded: an error here is not one of the database's answers to our checks.
+  const std::vector<std::string> Tables = UpdateIBDatabase.GetTableNames();
+  const char* Failure = nullptr;
+  if (!CheckDBTables(Tables)) {
+    Failure = SUnknownStructure;
+  } else if (!LoadDBSysVar()) {
+    Failure = SServiceDataError;
+  } else if (!CheckDBVersion(FReadDBVer.MajorVersion, FReadDBVer.MinorVersion, FReadDBVer.BuildVersion)) {
+    Failure = SUnsupportedVersion;
+  }
+  if (Failure != nullptr) {
+    DataBaseDisconnect();
+    AddLogMessage(Failure);
+    return false;
+  }
+  AddLogMessage(SConnected);
+  return true;
+}
+
+void TUpdateRun::DataBaseDisconnect() {
+  if (!UpdateIBDatabase.Connected()) {
+    return;
+  }
+  try {
+    UpdateIBDatabase.Close();
+  } catch (const std::exception& Error) {
+    ShowErrorBox(Error, TMessageOwner::None);
+  }
+}
+
+bool TUpdateRun::CheckDBTables(const std::vector<std::string>& ATables) const {
+  if (ATables.size() != FPackage.FDBVerifTables.size()) {
+    return false;
+  }
+  std::vector<std::string> UpperTables;
+  UpperTables.reserve(ATables.size());
+  for (const auto& Table : ATables) {
+    UpperTables.push_back(platform::UpperCase(Table));
+  }
+  for (const auto& Expected : FPackage.FDBVerifTables) {
+    if (std::find(UpperTables.begin(), UpperTables.end(), platform::UpperCase(Expected)) == UpperTables.end()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TUpdateRun::LoadDBSysVar() {
+  FReadDBVer = package::TEBDataVaseVersion{};
+  bool HasDBID = false;
+  bool HasMajor = false;
+  bool HasMinor = false;
+  bool HasBuild = false;
+  if (UpdateIBDatabase.Connected()) {
+    UpdateIBTransaction.StartTransaction();
+    try {
+      if (UpdateIBQuery.Active()) {
+        UpdateIBQuery.Close();
+      }
+      UpdateIBQuery.SetSQL(SSysVarQuery);
+      UpdateIBQuery.Open();
+      for (; !UpdateIBQuery.Eof(); UpdateIBQuery.Next()) {
+        const std::string Name = platform::UpperCase(UpdateIBQuery.FieldAsString("S_PARAM"));
+        const auto ReadValue = [this] {
+          return static_cast<std::uint16_t>(UpdateIBQuery.FieldAsInteger("V_INTEGER"));
+        };
+        if (Name == "DBID") {
+          HasDBID = true;
+        } else if (Name == "MAJORVERSION") {
+          FReadDBVer.MajorVersion = ReadValue();
+          HasMajor = true;
+        } else if (Name == "MINORVERSION") {
+          FReadDBVer.MinorVersion = ReadValue();
+          HasMinor = true;
+        } else if (Name == "BUILDVERSION") {
+          FReadDBVer.BuildVersion = ReadValue();
+          HasBuild = true;
+        }
+      }
+      UpdateIBQuery.Close();
+      UpdateIBTransaction.Commit();
+    } catch (const std::exception& Error) {
+      UpdateIBTransaction.Rollback();
+      ShowErrorBox(Error, TMessageOwner::Application);
+    }
+  }
+  return HasDBID && HasMajor && HasMinor && HasBuild;
+}
+
+bool TUpdateRun::CheckDBVersion(std::uint16_t AMajorVersion, std::uint16_t AMinorVersion,
+                              std::uint16_t ABuildVersion) const {
+  return AMajorVersion == FPackage.FFromBDVer.MajorVersion && AMinorVersion == FPackage.FFromBDVer.MinorVersion &&
+         ABuildVersion == FPackage.FFromBDVer.BuildVersion;
+}
+
+}  // namespace update

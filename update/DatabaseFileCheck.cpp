@@ -1,6 +1,6 @@
-#include "app/DatabaseFileCheck.h"
+#include "update/DatabaseFileCheck.h"
 
-namespace app {
+namespace update {
 namespace {
 
 constexpr const char* SNotAFile = "Ошибка: Выбранное имя указывает не на файл базы данных, а на ";
@@ -153,4 +153,4 @@ std::string NoRoomRefusal(std::uint64_t ADatabaseSize, std::uint64_t AFreeSpace)
   return Filled(Filled(SNoRoom, "%need", std::to_string(Needed)), "%free", std::to_string(AFreeSpace / Megabyte));
 }
 
-}  // namespace app
+}  // namespace update

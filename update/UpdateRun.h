@@ -1,0 +1,171 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "db/IBDatabase.h"
+#include "package/UpdatePackage.h"
+#include "platform/FileOperations.h"
+#include "platform/FileSystem.h"
+#include "platform/LocalTime.h"
+#include "update/IBScript.h"
+#include "update/RunHost.h"
+
+namespace update {
+
+// What the last update run came to, or the choice of a database whose earlier run had been
+// interrupted.
+enum class TRunOutcome {
+  None,                 // no run yet, and nothing pending on the chosen database
+  Updated,              // the update is in the database
+  NothingDone,          // refused or not backed up: the database as it was
+  Failed,               // the update failed and the backup is back: the database as it was
+  NotRestored,          // failed, and the backup could not be put back: the log says where it is
+  Stopped,              // stopped by the user, the database as it was
+  PendingRun,           // an interrupted run's backup waits: no run may start
+  InterruptedRestored,  // the interrupted run's backup was put back
+};
+
+// The instants of a run at which only the run's record, held by the run, tells another program
+// that the run is going on: its own lock on the database has gone and the engine does not hold
+// the file yet, or the engine has let it go and the record has not.
+enum class TRunPausePoint { BeforeEngineAttach, AfterEngineDetach };
+
+struct TUpdateRunEnvironment {
+  const package::TResourceSource& Resources;
+  std::shared_ptr<const db::TIBClientLibrary> ClientLibrary;
+  std::function<platform::TLocalDateTime()> Clock = platform::GetLocalDateTime;
+  std::shared_ptr<platform::TFileOperations> FileOperations = std::make_shared<platform::TSystemFileOperations>();
+  // Called on the run's thread at each of those instants; for tests that hold a run there.
+  std::function<void(TRunPausePoint)> PausePoint = nullptr;
+};
+
+// One update of one database file, as the user asks for it through a host: the package, the
+// chosen file and its pending run, the backup beside it, the checks of the client database, the
+// script's blocks, and the restore or the backup's fate. The database file never leaves its name:
+// the backup is a copy made beside it, a record names that backup while the run may change the
+// database, and a failed run puts the backup back over the database in one atomic step. Whatever
+// stops the program, the database's old contents stay either under its own name or in the backup
+// that the record or the log names; the next choice of the database offers to put back the backup
+// of a run that never ended.
+class TUpdateRun {
+public:
+  TUpdateRun(TUpdateRunHost& AHost, TUpdateRunEnvironment AEnvironment);
+  // Closes a connection left open by an exception, committing its transaction, as the database
+  // component does when it goes away.
+  ~TUpdateRun();
+  TUpdateRun(const TUpdateRun&) = delete;
+  TUpdateRun& operator=(const TUpdateRun&) = delete;
+
+  // The package; whether it can be used.
+  bool LoadUpdateInfo();
+  [[nodiscard]] const package::TUpdatePackage& Package() const { return FPackage; }
+  // A failing block shows its text before its error.
+  void SetDebugMode(bool ADebugMode) { FDebugMode = ADebugMode; }
+
+  // The database the user chose: an interrupted run of it is offered to be undone, and leftovers
+  // of a run that ended at the wrong instant are removed.
+  void SelectDatabase(const std::string& ADataBaseFile);
+  [[nodiscard]] const std::string& DBFileName() const { return FDBFileName; }
+  // After SelectDatabase: false when a run of the chosen database must not start, since another
+  // program's run is going on or an interrupted run's backup still waits.
+  [[nodiscard]] bool RunMayStart() const { return FRunMayStart; }
+
+  // The run on the chosen database; AStop ends it and gives the database back as it was. True
+  // when the update is in the database.
+  bool DataBaseUpdate(std::stop_token AStop = {});
+  [[nodiscard]] TRunOutcome RunOutcome() const { return FRunOutcome; }
+  [[nodiscard]] bool UpdateError() const { return FUpdateError; }
+
+  // The steps on the database, open to tests.
+  bool DataBaseConnect(const std::string& ADataBaseFile);
+  void DataBaseDisconnect();
+  bool CheckDBTables(const std::vector<std::string>& ATables) const;
+  bool LoadDBSysVar();
+  bool CheckDBVersion(std::uint16_t AMajorVersion, std::uint16_t AMinorVersion,
+                      std::uint16_t ABuildVersion) const;
+  [[nodiscard]] const package::TEBDataVaseVersion& ReadDBVer() const { return FReadDBVer; }
+  [[nodiscard]] db::TIBDatabase& Database() { return UpdateIBDatabase; }
+  [[nodiscard]] TIBScript& Script() { return UpdateIBScript; }
+
+  void AddLogMessage(const std::string& AMessage) { FHost.AddLogMessage(AMessage); }
+
+private:
+  // Whether the run has been asked to stop; the first time, says so in the log.
+  bool RunStopped();
+  // A run whose backup still waits to be put back or discarded: no new run may take its place.
+  bool CheckNoPendingRun();
+  [[nodiscard]] TRunOutcome OutcomeOfRun() const;
+  // Looks up the file that the chosen name stands for, into FDBRealFile; logged where the two
+  // differ.
+  platform::TFileFacts ResolveDatabaseFile();
+  // Whether the run may back that file up: refusals are logged.
+  bool CheckDatabaseFile(const platform::TFileFacts& AFacts);
+  // Whether the database's name and every block reach the engine whole in the character set they
+  // go in; the first character that cannot is refused with a line.
+  bool CheckTextsCanBeSent();
+  // ADatabaseSize: for the line that says the folder has no room for the copy. ALock: the
+  // database's lock, held from before the copy until the run's record is written and held too.
+  bool MakeBackup(const std::string& ABackupFile, std::uint64_t ADatabaseSize,
+                  std::unique_ptr<platform::TFileLock>& ALock);
+  bool RecordRunStart(const std::string& ABackupFile);
+  void RemoveRunRecord();
+  void RunOnDatabase(const std::string& ADataBaseFile);
+  void RunScriptBlocks();
+  void RunScriptBlock(std::size_t AIndex);
+  void FinishUpdate(const std::string& ABackupFile);
+  void RestoreBackup(const std::string& ABackupFile);
+  void OfferBackupDeletion(const std::string& ABackupFile);
+  void LogFileAccessError(int AErrorCode);
+  void Pause(TRunPausePoint APoint) const;
+  // A run of this database that never ended: offered to be undone.
+  void CheckInterruptedUpdate();
+  // ADatabaseLock: held since the pending run was found; none when it could not be had, for
+  // ALockError.
+  void RestoreInterruptedUpdate(const std::string& ABackupFile, const std::string& ARecordFile,
+                                std::unique_ptr<platform::TFileLock> ADatabaseLock, int ALockError);
+  // The user declined to put a pending backup back: discard it, or keep it and the record.
+  void OfferPendingBackupDeletion(const std::string& ABackupFile, const std::string& ARecordFile);
+  // What a run ended at the wrong instant (or a power cut) may leave beside the database: the
+  // temporary files of its backup copy and of its record. Removed only while no program has the
+  // database open, and only files of the names the run itself makes.
+  void RemoveLeftovers();
+  void ShowFileAccessError(int AErrorCode);
+  void ShowInformation(const std::string& AText);
+  void ShowErrorBox(const std::exception& AError, TMessageOwner AOwner);
+  void UpdateIBScriptParseError(const std::string& Error, const std::string& SQLText);
+  void UpdateIBScriptExecuteError(const std::string& Error, const std::string& SQLText);
+
+  TUpdateRunHost& FHost;
+  TUpdateRunEnvironment FEnvironment;
+  package::TUpdatePackage FPackage;
+  bool FDebugMode = false;
+  package::TEBDataVaseVersion FReadDBVer;
+  std::string FDBFileName;
+  // The file that FDBFileName names, symbolic links resolved: what the backup, the record, the
+  // restore and the clean-up work beside.
+  std::string FDBRealFile;
+  bool FRunMayStart = true;
+  bool FUpdateError = false;
+  bool FStopLogged = false;
+  bool FRestoreFailed = false;  // the run failed and its backup could not be put back
+  bool FDatabaseRefused = false;  // the database did not pass the checks: no block ran
+  TRunOutcome FRunOutcome = TRunOutcome::None;
+  std::stop_token FStop;
+  // Held by the run while its record exists, so that another process takes it for a run going
+  // on.
+  std::unique_ptr<platform::TFileLock> FRunRecordLock;
+
+  // Declared in this order so that they are destroyed query first, database last.
+  db::TIBDatabase UpdateIBDatabase;
+  db::TIBTransaction UpdateIBTransaction;
+  db::TIBQuery UpdateIBQuery;
+  TIBScript UpdateIBScript;
+};
+
+}  // namespace update

@@ -373,6 +373,17 @@ void TIBTransaction::RollbackRetaining() {
 
 bool TIBTransaction::InTransaction() const { return FImpl->Handle.IsActive(); }
 
+void TIBTransaction::RollbackQuietly() noexcept {
+  if (InTransaction()) {
+    CloseQueries();
+    FImpl->Handle.RollbackQuietly();
+  }
+}
+
+TIBTransactionScope::TIBTransactionScope(TIBTransaction& ATransaction) : FTransaction(ATransaction) {
+  FTransaction.StartTransaction();
+}
+
 void TIBTransaction::AttachQuery(TIBQuery* AQuery) { FQueries.push_back(AQuery); }
 
 void TIBTransaction::DetachQuery(TIBQuery* AQuery) noexcept { std::erase(FQueries, AQuery); }

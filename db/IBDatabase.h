@@ -168,6 +168,8 @@ public:
 private:
   friend class TIBQuery;
   friend class TIBDatabase;
+  friend class TIBTransactionScope;
+  void RollbackQuietly() noexcept;
   void AttachQuery(TIBQuery* AQuery);
   void DetachQuery(TIBQuery* AQuery) noexcept;
   void CloseQueries() noexcept;
@@ -178,6 +180,24 @@ private:
   TIBDatabase& FDatabase;
   std::unique_ptr<TImpl> FImpl;
   std::vector<TIBQuery*> FQueries;
+};
+
+// One piece of work in a transaction: started here, and rolled back when this goes unless it was
+// committed, whatever leaves the scope (an error, a stop, a return). A rollback that fails there
+// is dropped: the engine undoes a transaction that is never committed.
+class TIBTransactionScope {
+public:
+  // Starts ATransaction; throws as StartTransaction does.
+  explicit TIBTransactionScope(TIBTransaction& ATransaction);
+  ~TIBTransactionScope() { FTransaction.RollbackQuietly(); }
+  TIBTransactionScope(const TIBTransactionScope&) = delete;
+  TIBTransactionScope& operator=(const TIBTransactionScope&) = delete;
+
+  void Commit() { FTransaction.Commit(); }
+  void Rollback() { FTransaction.Rollback(); }
+
+private:
+  TIBTransaction& FTransaction;
 };
 
 // A DSQL statement in a transaction. Every input parameter ("?") is sent as NULL.

@@ -343,12 +343,7 @@ void TUpdateRun::RunOnDatabase(const std::string& ADataBaseFile) {
     return;
   }
   RunScriptBlocks();
-  if (RunStopped()) {
-    // The stopped block's work goes, so that closing the connection commits none of it.
-    if (UpdateIBTransaction.InTransaction()) {
-      UpdateIBTransaction.Rollback();
-    }
-  } else {
+  if (!RunStopped()) {
     AddLogMessage(FUpdateError ? SUpdateFailed : SUpdateDone);
   }
   DataBaseDisconnect();
@@ -443,7 +438,9 @@ void TUpdateRun::RunScriptBlocks() {
 
 void TUpdateRun::RunScriptBlock(std::size_t AIndex) {
   UpdateIBScript.SetScriptText(FPackage.FScriptBlock[AIndex]);
-  UpdateIBTransaction.StartTransaction();
+  // A block that is not committed goes: a stopped one too, so that closing the connection
+  // commits none of it.
+  db::TIBTransactionScope Transaction(UpdateIBTransaction);
   try {
     AddLogMessage(SRunningBlock + std::to_string(AIndex));
     {
@@ -452,15 +449,15 @@ void TUpdateRun::RunScriptBlock(std::size_t AIndex) {
       UpdateIBScript.ExecuteScript();
     }
     if (RunStopped()) {
-      return;  // not committed: the run rolls the block back
+      return;
     }
-    UpdateIBTransaction.Commit();
+    Transaction.Commit();
   } catch (const std::exception& Error) {
     if (FDebugMode) {
       FHost.ShowMessageBox({UpdateIBScript.ScriptText(), SDebugModeError, TMessageIcon::Error,
                               TMessageButtons::Ok, TMessageOwner::Application});
     }
-    UpdateIBTransaction.Rollback();
+    Transaction.Rollback();
     ShowErrorBox(Error, TMessageOwner::Application);
     // Whatever the block did before the error is in the database now: never report such a run
     // as complete.
@@ -770,7 +767,7 @@ bool TUpdateRun::LoadDBSysVar() {
   bool HasMinor = false;
   bool HasBuild = false;
   if (UpdateIBDatabase.Connected()) {
-    UpdateIBTransaction.StartTransaction();
+    db::TIBTransactionScope Transaction(UpdateIBTransaction);
     try {
       if (UpdateIBQuery.Active()) {
         UpdateIBQuery.Close();
@@ -796,9 +793,9 @@ bool TUpdateRun::LoadDBSysVar() {
         }
       }
       UpdateIBQuery.Close();
-      UpdateIBTransaction.Commit();
+      Transaction.Commit();
     } catch (const std::exception& Error) {
-      UpdateIBTransaction.Rollback();
+      Transaction.Rollback();
       ShowErrorBox(Error, TMessageOwner::Application);
     }
   }

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -16,6 +18,7 @@
 #include "update/RunFiles.h"
 #include "app/tests/TestScripts.h"
 #include "app/tests/UpdateRunFixture.h"
+#include "update/UpdateRun.h"
 #include "testsupport/Process.h"
 #ifdef _WIN32
 #include "platform/win/WindowsApi.h"
@@ -480,6 +483,112 @@ TEST_F(UnattendedProgram, AKilledRunWaitsForItsRestoreAndTheWizardFindsNothingAf
   EXPECT_TRUE(Screen.Boxes.empty());
   EXPECT_TRUE(Screen.NextEnabled);
 }
+
+}  // namespace
+}  // namespace app
+
+namespace update {
+void PrintTo(TRunPausePoint APoint, std::ostream* AStream) {
+  *AStream << (APoint == TRunPausePoint::BeforeEngineAttach ? "before the engine attaches" : "after the engine detaches");
+}
+}  // namespace update
+
+namespace app {
+namespace {
+
+// The run's host for a first run that the tests hold at an instant: it keeps the log, answers Yes
+// to deleting the backup, and tells nothing else.
+class TQuietHost final : public update::TUpdateRunHost {
+public:
+  void AddLogMessage(const std::string& AMessage) override {
+    const std::lock_guard Lock(FMutex);
+    FLog.push_back(AMessage);
+  }
+  void ShowProgress(std::uint64_t /*ADone*/, std::uint64_t /*ATotal*/) override {}
+  void HideProgress() override {}
+  update::TModalResult ShowMessageBox(const update::TMessageBox& ABox) override {
+    AddLogMessage("box: " + ABox.Text);
+    return ABox.Buttons == update::TMessageButtons::Ok ? update::TModalResult::Ok : update::TModalResult::Yes;
+  }
+  void ShowApplicationException(const std::exception& AError) override { AddLogMessage(AError.what()); }
+  [[nodiscard]] std::string Log() {
+    const std::lock_guard Lock(FMutex);
+    std::string Text;
+    for (const std::string& Line : FLog) {
+      Text.append(Line).append("\n");
+    }
+    return Text;
+  }
+
+private:
+  std::mutex FMutex;
+  std::vector<std::string> FLog;
+};
+
+// The instants at which a run has let its lock on the database go and its engine does not hold the
+// file, or no longer does: only the run's record, which the run holds, tells a second program that
+// the run is going on. Held there, the run meets the window and the program without a window; they
+// offer nothing and touch nothing, and the run then ends as it would have.
+class RunHandOver : public UnattendedProgram, public ::testing::WithParamInterface<update::TRunPausePoint> {
+protected:
+  void ExpectSecondProgramsToLeaveTheRunAlone(const std::string& ADatabase) {
+    const std::vector<std::string> Running = FilesIn(FFolder.Path());
+    EXPECT_EQ(Running.size(), 3U) << "the database, its backup and the record";
+    const std::string SGoingOn = "Сейчас эту базу данных обновляет другая запущенная программа обновления";
+    {
+      TFakeScreen Screen;
+      TfrmMain Wizard(Screen, {package::EmbeddedResources(), testsupport::ClientLibrary(), {}, "/usr/bin/dbupdate"});
+      Wizard.FormCreate();
+      Screen.DialogAnswers = {ADatabase};
+      Screen.BoxAnswers = {TModalResult::Yes, TModalResult::Yes};  // would put a backup back, or delete it
+      Wizard.Next_ButtonClick();
+      Wizard.SelectDB_ButtonEditPropertiesButtonClick(0);
+      ASSERT_EQ(Screen.Boxes.size(), 1U);
+      EXPECT_THAT(Screen.Boxes[0].Text, HasSubstr(SGoingOn));
+      EXPECT_FALSE(Screen.NextEnabled);
+    }
+    const TProgramRun Second = Run({"--database", ADatabase, "--restore-interrupted"});
+    EXPECT_EQ(Second.Status, 3) << Second.Errors;
+    EXPECT_THAT(Second.Errors, HasSubstr(SGoingOn));
+    EXPECT_EQ(FilesIn(FFolder.Path()), Running) << "nothing touched";
+  }
+};
+
+TEST_P(RunHandOver, ASecondProgramTakesTheRecordAloneForARunGoingOn) {
+  const std::string Database = testsupport::MakeDemoDatabase(FFolder);
+  std::promise<void> Reached;
+  std::promise<void> Resume;
+  const std::shared_future<void> Resumed = Resume.get_future().share();
+  TQuietHost Host;
+  update::TUpdateRunEnvironment Environment{package::EmbeddedResources(), testsupport::ClientLibrary()};
+  Environment.PausePoint = [&](update::TRunPausePoint APoint) {
+    if (APoint == GetParam()) {
+      Reached.set_value();
+      Resumed.wait();
+    }
+  };
+  update::TUpdateRun First(Host, std::move(Environment));
+  ASSERT_TRUE(First.LoadUpdateInfo());
+  First.SelectDatabase(Database);
+  std::thread FirstThread([&] { (void)First.DataBaseUpdate(); });
+  const bool Held = Reached.get_future().wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+  if (Held) {
+    ExpectSecondProgramsToLeaveTheRunAlone(Database);
+  }
+  Resume.set_value();
+  FirstThread.join();
+  ASSERT_TRUE(Held) << "the run never reached the instant: " << Host.Log();
+  EXPECT_EQ(First.RunOutcome(), update::TRunOutcome::Updated) << Host.Log();
+  EXPECT_EQ(FilesIn(FFolder.Path()), std::vector<std::string>{"demo.fdb"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Instants, RunHandOver,
+                         ::testing::Values(update::TRunPausePoint::BeforeEngineAttach,
+                                           update::TRunPausePoint::AfterEngineDetach),
+                         [](const ::testing::TestParamInfo<update::TRunPausePoint>& AInfo) {
+                           return AInfo.param == update::TRunPausePoint::BeforeEngineAttach ? "BeforeTheEngineAttaches"
+                                                                                            : "AfterTheEngineDetaches";
+                         });
 
 }  // namespace
 }  // namespace app

@@ -69,6 +69,8 @@ void TIBScript::ExecuteScript() {
       RunStatement(Statement, DataQuery, SchemaQuery);
     } catch (const db::EIBError& E) {
       bool Ignore = false;
+      FErrorSQLCode = E.SQLCode();
+      FErrorEngineCode = E.IBErrorCode();
       if (OnExecuteError) {
         OnExecuteError(*this, E.what(), std::string(Statement.Text), Statement.LineIndex, Ignore);
       }

@@ -63,6 +63,9 @@ public:
 
   TParseErrorEvent OnParseError;
   TExecuteErrorEvent OnExecuteError;
+  // The engine's codes of the error that OnExecuteError is told of, while it runs.
+  [[nodiscard]] long ErrorSQLCode() const { return FErrorSQLCode; }
+  [[nodiscard]] long ErrorEngineCode() const { return FErrorEngineCode; }
   // After each statement that went through: the one point between two statements where the
   // caller may do something of its own, on the thread that runs the script.
   TNotifyEvent OnStatementExecuted;
@@ -80,6 +83,8 @@ private:
   std::string FTerminator = ";";
   bool FAutoDDL = true;
   std::stop_token FStopToken;
+  long FErrorSQLCode = 0;
+  long FErrorEngineCode = 0;
   // Shared with a running ExecuteScript, so that an event handler may give the executor a new
   // script without pulling the text from under the statements being cut.
   std::shared_ptr<const std::string> FScriptText = std::make_shared<const std::string>();

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/IBErrors.h"
 #include "package/TextLines.h"
 #include "platform/CaseFold.h"
 #include "platform/Exception.h"
@@ -218,26 +219,33 @@ bool TUpdateRun::DataBaseUpdate(std::stop_token AStop) {
   FRestoreFailed = false;
   FStopLogged = false;
   FDatabaseRefused = false;
-  FRunOutcome = TRunOutcome::NothingDone;
+  FReport = TRunReport{};
+  FReport.Started = FEnvironment.Clock();
+  FRunOutcome = RunOnce();
+  FReport.Outcome = FRunOutcome;
+  FReport.Finished = FEnvironment.Clock();
+  return !FUpdateError;
+}
+
+TRunOutcome TUpdateRun::RunOnce() {
   const platform::TFileFacts Facts = ResolveDatabaseFile();
   if (!CheckNoPendingRun()) {
-    FRunOutcome = TRunOutcome::PendingRun;
-    return false;
+    return TRunOutcome::PendingRun;
   }
-  if (!CheckDatabaseFile(Facts) || !CheckTextsCanBeSent()) {
+  if (!CheckBeforeBackup(Facts)) {
     FUpdateError = true;  // nothing made, nothing changed
-    return false;
+    return TRunOutcome::NothingDone;
   }
   const std::string BackupFile = platform::SplitPath(FDBRealFile).Folder + BackupFileName(FEnvironment.Clock());
   std::unique_ptr<platform::TFileLock> DatabaseLock;
   const bool Backed = MakeBackup(BackupFile, Facts.Size, DatabaseLock);
   if (Backed) {
     AddLogMessage(SBackupCreated);
+    FReport.BackedUp = FEnvironment.Clock();
   }
   if (!Backed || !RecordRunStart(BackupFile)) {
     // Nothing of the database has changed.
-    FRunOutcome = FStopLogged ? TRunOutcome::Stopped : TRunOutcome::NothingDone;
-    return false;
+    return FStopLogged ? TRunOutcome::Stopped : TRunOutcome::NothingDone;
   }
   // The record and its lock now tell other processes that a run is going on; the engine takes
   // the database over.
@@ -261,8 +269,11 @@ bool TUpdateRun::DataBaseUpdate(std::stop_token AStop) {
   FinishUpdate(BackupFile);
   // A record left behind now names a backup that waits for the next start.
   FRunRecordLock.reset();
-  FRunOutcome = OutcomeOfRun();
-  return !FUpdateError;
+  return OutcomeOfRun();
+}
+
+bool TUpdateRun::CheckBeforeBackup(const platform::TFileFacts& AFacts) {
+  return CheckDatabaseFile(AFacts) && CheckTextsCanBeSent();
 }
 
 platform::TFileFacts TUpdateRun::ResolveDatabaseFile() {
@@ -342,7 +353,9 @@ void TUpdateRun::RunOnDatabase(const std::string& ADataBaseFile) {
     FDatabaseRefused = true;
     return;
   }
+  FReport.Checked = FEnvironment.Clock();
   RunScriptBlocks();
+  FReport.BlocksDone = FEnvironment.Clock();
   if (!RunStopped()) {
     AddLogMessage(FUpdateError ? SUpdateFailed : SUpdateDone);
   }
@@ -377,6 +390,10 @@ bool TUpdateRun::MakeBackup(const std::string& ABackupFile, std::uint64_t ADatab
     return false;
   }
   FHost.HideProgress();
+  if (Copy.Done) {
+    FReport.BackupFile = ABackupFile;
+    FReport.BackupKept = true;
+  }
   if (Copy.Succeeded()) {
     return true;
   }
@@ -432,6 +449,7 @@ void TUpdateRun::RemoveRunRecord() {
 
 void TUpdateRun::RunScriptBlocks() {
   for (std::size_t Index = 0; Index < FPackage.FScriptBlock.size() && !RunStopped(); ++Index) {
+    FBlockIndex = Index;
     RunScriptBlock(Index);
   }
 }
@@ -458,6 +476,9 @@ void TUpdateRun::RunScriptBlock(std::size_t AIndex) {
                               TMessageButtons::Ok, TMessageOwner::Application});
     }
     Transaction.Rollback();
+    const auto* EngineError = dynamic_cast<const db::EIBError*>(&Error);
+    ReportBlockError(Error.what(), "", EngineError ? EngineError->SQLCode() : 0,
+                     EngineError ? EngineError->IBErrorCode() : 0);
     ShowErrorBox(Error, TMessageOwner::Application);
     // Whatever the block did before the error is in the database now: never report such a run
     // as complete.
@@ -500,10 +521,11 @@ void TUpdateRun::RestoreBackup(const std::string& ABackupFile) {
   if (!Restore.Done) {
     // The record stays: the next start offers to put this backup back.
     FRestoreFailed = true;
-    AddLogMessage(platform::FileExists(ABackupFile) ? SBackupKept + ABackupFile
-                                                    : WithName(SBackupMissing, ABackupFile));
+    FReport.BackupKept = platform::FileExists(ABackupFile);
+    AddLogMessage(FReport.BackupKept ? SBackupKept + ABackupFile : WithName(SBackupMissing, ABackupFile));
     return;
   }
+  FReport.BackupKept = false;
   AddLogMessage(SRestored);
   RemoveRunRecord();
 }
@@ -520,6 +542,7 @@ void TUpdateRun::OfferBackupDeletion(const std::string& ABackupFile) {
   if (!Deleted.Done) {
     return;
   }
+  FReport.BackupKept = false;
   if (Deleted.Error != 0) {
     LogFileAccessError(Deleted.Error);
   }
@@ -673,7 +696,20 @@ void TUpdateRun::ShowInformation(const std::string& AText) {
       {AText, std::nullopt, TMessageIcon::Information, TMessageButtons::Ok, TMessageOwner::Application});
 }
 
+void TUpdateRun::ReportBlockError(const std::string& AError, const std::string& AStatement, long ASQLCode,
+                                  long AEngineCode) {
+  if (FReport.FailedBlock) {
+    return;
+  }
+  FReport.FailedBlock = FBlockIndex;
+  FReport.FailedStatement = AStatement;
+  FReport.ErrorText = AError;
+  FReport.SQLCode = ASQLCode;
+  FReport.EngineErrorCode = AEngineCode;
+}
+
 void TUpdateRun::UpdateIBScriptParseError(const std::string& Error, const std::string& SQLText) {
+  ReportBlockError(Error, SQLText, 0, 0);
   AddLogMessage("Parse error " + Error + " in SQL text " + SQLText);
   FUpdateError = true;
 }
@@ -682,6 +718,7 @@ void TUpdateRun::UpdateIBScriptExecuteError(const std::string& Error, const std:
   if (RunStopped()) {
     return;  // most likely the cancel of the stop itself; the run is undone either way
   }
+  ReportBlockError(Error, SQLText, UpdateIBScript.ErrorSQLCode(), UpdateIBScript.ErrorEngineCode());
   AddLogMessage("Execute error " + Error + " in SQL text " + SQLText);
   FUpdateError = true;
 }

@@ -31,6 +31,26 @@ enum class TRunOutcome {
   InterruptedRestored,  // the interrupted run's backup was put back
 };
 
+// What a run came to, in the detail that a report of it needs.
+struct TRunReport {
+  TRunOutcome Outcome = TRunOutcome::None;
+  std::string BackupFile;   // the run's backup; empty when none was made
+  bool BackupKept = false;  // still on disk when the run ended
+  // The block whose error failed the run, the statement (or the text that could not be cut into
+  // statements) and the error's text and codes (0 where the engine gave none).
+  std::optional<std::size_t> FailedBlock;
+  std::string FailedStatement;
+  std::string ErrorText;
+  long SQLCode = 0;
+  long EngineErrorCode = 0;
+  // When each step ended; none for a step the run did not get through.
+  std::optional<platform::TLocalDateTime> Started;
+  std::optional<platform::TLocalDateTime> BackedUp;
+  std::optional<platform::TLocalDateTime> Checked;
+  std::optional<platform::TLocalDateTime> BlocksDone;
+  std::optional<platform::TLocalDateTime> Finished;
+};
+
 // The instants of a run at which only the run's record, held by the run, tells another program
 // that the run is going on: its own lock on the database has gone and the engine does not hold
 // the file yet, or the engine has let it go and the record has not.
@@ -81,6 +101,8 @@ public:
   bool DataBaseUpdate(std::stop_token AStop = {});
   [[nodiscard]] TRunOutcome RunOutcome() const { return FRunOutcome; }
   [[nodiscard]] bool UpdateError() const { return FUpdateError; }
+  // The last run's, once DataBaseUpdate has returned.
+  [[nodiscard]] const TRunReport& Report() const { return FReport; }
 
   // The steps on the database, open to tests.
   bool DataBaseConnect(const std::string& ADataBaseFile);
@@ -96,6 +118,11 @@ public:
   void AddLogMessage(const std::string& AMessage) { FHost.AddLogMessage(AMessage); }
 
 private:
+  // The run's steps, from the look at the chosen file to the backup's fate.
+  TRunOutcome RunOnce();
+  // Every refusal of the chosen file and of the package's texts that comes before anything is
+  // made beside the database: each is logged, the first one ends the run.
+  bool CheckBeforeBackup(const platform::TFileFacts& AFacts);
   // Whether the run has been asked to stop; the first time, says so in the log.
   bool RunStopped();
   // A run whose backup still waits to be put back or discarded: no new run may take its place.
@@ -140,6 +167,8 @@ private:
   void ShowErrorBox(const std::exception& AError, TMessageOwner AOwner);
   void UpdateIBScriptParseError(const std::string& Error, const std::string& SQLText);
   void UpdateIBScriptExecuteError(const std::string& Error, const std::string& SQLText);
+  // The first error of the run's blocks goes into the report.
+  void ReportBlockError(const std::string& AError, const std::string& AStatement, long ASQLCode, long AEngineCode);
 
   TUpdateRunHost& FHost;
   TUpdateRunEnvironment FEnvironment;
@@ -156,6 +185,8 @@ private:
   bool FRestoreFailed = false;  // the run failed and its backup could not be put back
   bool FDatabaseRefused = false;  // the database did not pass the checks: no block ran
   TRunOutcome FRunOutcome = TRunOutcome::None;
+  TRunReport FReport;
+  std::size_t FBlockIndex = 0;  // the block that runs
   std::stop_token FStop;
   // Held by the run while its record exists, so that another process takes it for a run going
   // on.

@@ -282,6 +282,52 @@ TEST_F(UpdateRun, DebugBoxShowsOnlyWhenAnExceptionReachesTheRun) {
   EXPECT_THAT(Messages(), Contains(SUpdateFailed));
 }
 
+// What a run came to, for a report: the block, statement and engine codes of the first error, and
+// whether the backup is left on disk.
+TEST_F(UpdateRun, TheReportNamesTheFailingBlockAndTheBackupsFate) {
+  struct TCase {
+    const char* Name;
+    std::string Script;
+    std::vector<TModalResult> Answers;
+    TRunOutcome Outcome;
+    std::optional<std::size_t> FailedBlock;
+    std::string Named;  // in the error's text or its statement
+    bool Statement;     // a statement of the script failed, rather than the block's commit
+    bool BackupKept;
+  };
+  const TCase Cases[] = {
+      {"StatementFails", SChangeBlock + "--block--\r\nALTER TABLE T_NO_SUCH_TABLE ADD X INTEGER;\r\n", {},
+       TRunOutcome::Failed, 1, "T_NO_SUCH_TABLE", true, false},
+      {"CommitFails", "SET AUTODDL OFF;\r\nCREATE UNIQUE INDEX IX_CATEGORY ON T_PROJECT (S_CATEGORY);\r\n", {},
+       TRunOutcome::Failed, 0, "IX_CATEGORY", false, false},
+      {"UpdatedAndKept", SChangeBlock, {TModalResult::No}, TRunOutcome::Updated, std::nullopt, "", false, true},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const std::string File = testsupport::MakeDemoDatabase(FFolder, std::string(Case.Name) + ".fdb");
+    testsupport::ExecuteSql(File, "UPDATE T_PROJECT SET S_CATEGORY = 'same'");
+    const testing::TMemoryResources Package(EmbeddedDescriptor(), Case.Script);
+    RunUpdate(File, Case.Answers, Package);
+    const update::TRunReport& Report = FWizard->Run().Report();
+    EXPECT_EQ(Report.Outcome, Case.Outcome);
+    EXPECT_EQ(Report.FailedBlock, Case.FailedBlock);
+    if (Case.FailedBlock) {
+      EXPECT_THAT(Report.ErrorText, HasSubstr(Case.Named));
+      EXPECT_NE(Report.SQLCode, 0);
+      EXPECT_NE(Report.EngineErrorCode, 0);
+      EXPECT_EQ(Report.FailedStatement.empty(), !Case.Statement);
+      if (Case.Statement) {
+        EXPECT_THAT(Report.FailedStatement, HasSubstr(Case.Named));
+      }
+    }
+    EXPECT_EQ(Report.BackupFile, BackupPath());
+    EXPECT_EQ(Report.BackupKept, Case.BackupKept);
+    EXPECT_EQ(std::filesystem::exists(testsupport::PathOf(BackupPath())), Case.BackupKept);
+    EXPECT_TRUE(Report.Started && Report.BackedUp && Report.Checked && Report.BlocksDone && Report.Finished);
+    std::filesystem::remove(testsupport::PathOf(BackupPath()));
+  }
+}
+
 // A database whose name is as long as a file name can be, near enough (the engine opens it):
 // the backup, the record and their temporary names all fit, the update goes in, and a failing
 // one is undone.

@@ -23,6 +23,17 @@
 #include "update/RunFiles.h"
 
 namespace update {
+
+// What keeps other processes off a pending run while it is looked at or put right. A run holds
+// the database's lock from before its record is written until it holds the record's, and the
+// record's from then on: no moment of a run going on shows a record that nobody holds.
+struct TPendingRunHold {
+  std::unique_ptr<platform::TFileLock> Database;
+  int DatabaseError = 0;  // why the database's lock could not be had
+  std::unique_ptr<platform::TFileLock> Record;
+  bool HeldElsewhere = false;  // another process holds one of them: its run is going on
+};
+
 namespace {
 
 constexpr const char* SBackupCreated = "Резервная копия базы данных успешно создана";
@@ -95,27 +106,22 @@ std::optional<TPendingRun> FindPendingRun(const std::string& ADataBaseFile) {
   return TPendingRun{std::move(RecordFile), std::move(*BackupName), std::move(BackupFile)};
 }
 
-// What keeps other processes off a pending run while it is looked at or put right. A run holds
-// the database's lock from before its record is written until it holds the record's, and the
-// record's from then on: no moment of a run going on shows a record that nobody holds.
-struct TPendingRunHold {
-  std::unique_ptr<platform::TFileLock> Database;
-  int DatabaseError = 0;  // why the database's lock could not be had
-  std::unique_ptr<platform::TFileLock> Record;
-  bool HeldElsewhere = false;  // another process holds one of them: its run is going on
-};
+// Whether another process holds the record of a pending run, into AHold: its run is going on.
+void HoldRecord(platform::TFileOperations& AFiles, const std::string& ARecordFile, TPendingRunHold& AHold) {
+  if (!AHold.Database && platform::IsHeldByAnother(AHold.DatabaseError)) {
+    AHold.HeldElsewhere = true;
+    return;
+  }
+  int Error = 0;
+  AHold.Record = AFiles.LockAdvisory(ARecordFile, Error);
+  AHold.HeldElsewhere = !AHold.Record && platform::IsHeldByAnother(Error);
+}
 
 TPendingRunHold HoldPendingRun(platform::TFileOperations& AFiles, const std::string& ADataBaseFile,
                                const std::string& ARecordFile) {
   TPendingRunHold Hold;
   Hold.Database = AFiles.LockExclusive(ADataBaseFile, Hold.DatabaseError);
-  if (!Hold.Database && platform::IsHeldByAnother(Hold.DatabaseError)) {
-    Hold.HeldElsewhere = true;
-    return Hold;
-  }
-  int Error = 0;
-  Hold.Record = AFiles.LockAdvisory(ARecordFile, Error);
-  Hold.HeldElsewhere = !Hold.Record && platform::IsHeldByAnother(Error);
+  HoldRecord(AFiles, ARecordFile, Hold);
   return Hold;
 }
 
@@ -229,7 +235,16 @@ bool TUpdateRun::DataBaseUpdate(std::stop_token AStop) {
 
 TRunOutcome TUpdateRun::RunOnce() {
   const platform::TFileFacts Facts = ResolveDatabaseFile();
-  if (!CheckNoPendingRun()) {
+  // One hold of the database from the look for a pending run until the run's record is written
+  // and held: no other program's run can start in between, or find the record without its lock.
+  // A program that has the database open holds this lock, and would go on changing the file while
+  // we copy it. Not taken on what is no file, which the checks refuse; on a missing file it fails
+  // with the code that the backup reports.
+  TPendingRunHold Hold;
+  if (Facts.Kind == platform::TFileKind::Regular || Facts.Kind == platform::TFileKind::Missing) {
+    Hold.Database = FEnvironment.FileOperations->LockExclusive(FDBRealFile, Hold.DatabaseError);
+  }
+  if (!CheckNoPendingRun(Hold)) {
     return TRunOutcome::PendingRun;
   }
   if (!CheckBeforeBackup(Facts)) {
@@ -237,8 +252,7 @@ TRunOutcome TUpdateRun::RunOnce() {
     return TRunOutcome::NothingDone;
   }
   const std::string BackupFile = platform::SplitPath(FDBRealFile).Folder + BackupFileName(FEnvironment.Clock());
-  std::unique_ptr<platform::TFileLock> DatabaseLock;
-  const bool Backed = MakeBackup(BackupFile, Facts.Size, DatabaseLock);
+  const bool Backed = MakeBackup(BackupFile, Facts.Size, Hold);
   if (Backed) {
     AddLogMessage(SBackupCreated);
     FReport.BackedUp = FEnvironment.Clock();
@@ -249,7 +263,7 @@ TRunOutcome TUpdateRun::RunOnce() {
   }
   // The record and its lock now tell other processes that a run is going on; the engine takes
   // the database over.
-  DatabaseLock.reset();
+  Hold.Database.reset();
   Pause(TRunPausePoint::BeforeEngineAttach);
   try {
     if (!RunStopped()) {
@@ -363,15 +377,11 @@ void TUpdateRun::RunOnDatabase(const std::string& ADataBaseFile) {
 }
 
 bool TUpdateRun::MakeBackup(const std::string& ABackupFile, std::uint64_t ADatabaseSize,
-                          std::unique_ptr<platform::TFileLock>& ALock) {
+                            const TPendingRunHold& AHold) {
   platform::TFileOperations& Files = *FEnvironment.FileOperations;
-  int Error = 0;
-  // A program that has the database open holds this lock, and would go on changing the file
-  // while we copy it. Ours is held until the run's record is written and held.
-  ALock = Files.LockExclusive(FDBRealFile, Error);
-  if (!ALock) {
+  if (!AHold.Database) {
     FUpdateError = true;
-    LogFileAccessError(Error);
+    LogFileAccessError(AHold.DatabaseError);
     return false;
   }
   FHost.ShowProgress(0, 0);
@@ -551,12 +561,15 @@ void TUpdateRun::OfferBackupDeletion(const std::string& ABackupFile) {
 
 void TUpdateRun::LogFileAccessError(int AErrorCode) { AddLogMessage(SFileAccessError + std::to_string(AErrorCode)); }
 
-bool TUpdateRun::CheckNoPendingRun() {
+bool TUpdateRun::CheckNoPendingRun(TPendingRunHold& AHold) {
   const auto Pending = FindPendingRun(FDBRealFile);
   if (!Pending) {
     return true;
   }
-  if (HoldPendingRun(*FEnvironment.FileOperations, FDBRealFile, Pending->RecordFile).HeldElsewhere) {
+  HoldRecord(*FEnvironment.FileOperations, Pending->RecordFile, AHold);
+  // The record is written anew by this run: the old one's lock says no more.
+  AHold.Record.reset();
+  if (AHold.HeldElsewhere) {
     FUpdateError = true;
     AddLogMessage(SRunGoingOnRefused);
     return false;
@@ -572,17 +585,22 @@ bool TUpdateRun::CheckNoPendingRun() {
 
 void TUpdateRun::CheckInterruptedUpdate() {
   FRunOutcome = TRunOutcome::None;
-  const auto Pending = FindPendingRun(FDBRealFile);
-  if (!Pending) {
+  if (!FindPendingRun(FDBRealFile)) {
     return;
   }
   // Held until the pending run is put right or left as it is: no run starts meanwhile, and no
   // other process acts on the same backup.
-  TPendingRunHold Hold = HoldPendingRun(*FEnvironment.FileOperations, FDBRealFile, Pending->RecordFile);
+  TPendingRunHold Hold =
+      HoldPendingRun(*FEnvironment.FileOperations, FDBRealFile, RunRecordFile(FDBRealFile));
   if (Hold.HeldElsewhere) {
     FRunOutcome = TRunOutcome::NothingDone;
     FRunMayStart = false;
     ShowInformation(SRunGoingOn);
+    return;
+  }
+  // Read again under the hold: another program may have put it right since the first look.
+  const auto Pending = FindPendingRun(FDBRealFile);
+  if (!Pending) {
     return;
   }
   if (!platform::FileExists(Pending->BackupFile)) {

@@ -65,6 +65,8 @@ struct TUpdateRunEnvironment {
   std::function<void(TRunPausePoint)> PausePoint = nullptr;
 };
 
+struct TPendingRunHold;
+
 // One update of one database file, as the user asks for it through a host: the package, the
 // chosen file and its pending run, the backup beside it, the checks of the client database, the
 // script's blocks, and the restore or the backup's fate. The database file never leaves its name:
@@ -126,7 +128,7 @@ private:
   // Whether the run has been asked to stop; the first time, says so in the log.
   bool RunStopped();
   // A run whose backup still waits to be put back or discarded: no new run may take its place.
-  bool CheckNoPendingRun();
+  bool CheckNoPendingRun(TPendingRunHold& AHold);
   [[nodiscard]] TRunOutcome OutcomeOfRun() const;
   // Looks up the file that the chosen name stands for, into FDBRealFile; logged where the two
   // differ.
@@ -136,10 +138,10 @@ private:
   // Whether the database's name and every block reach the engine whole in the character set they
   // go in; the first character that cannot is refused with a line.
   bool CheckTextsCanBeSent();
-  // ADatabaseSize: for the line that says the folder has no room for the copy. ALock: the
-  // database's lock, held from before the copy until the run's record is written and held too.
-  bool MakeBackup(const std::string& ABackupFile, std::uint64_t ADatabaseSize,
-                  std::unique_ptr<platform::TFileLock>& ALock);
+  // ADatabaseSize: for the line that says the folder has no room for the copy. AHold: the
+  // database's lock (or why there is none), held from before the copy until the run's record is
+  // written and held too.
+  bool MakeBackup(const std::string& ABackupFile, std::uint64_t ADatabaseSize, const TPendingRunHold& AHold);
   bool RecordRunStart(const std::string& ABackupFile);
   void RemoveRunRecord();
   void RunOnDatabase(const std::string& ADataBaseFile);

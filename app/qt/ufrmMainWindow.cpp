@@ -32,6 +32,7 @@
 #include "app/ClientLibraryStart.h"
 #include "app/CommandLine.h"
 #include "app/UnattendedRun.h"
+#include "app/WindowDesign.h"
 #include "app/qt/DisplayCheck.h"
 #include "app/qt/EmbeddedPicture.h"
 #include "app/qt/LocaleSettings.h"
@@ -42,14 +43,26 @@
 namespace app {
 namespace {
 
-constexpr int ClientWidth = 609;
-constexpr int ClientHeight = 393;
-constexpr int LabelWidth = 401;
 constexpr int ProgressSteps = 1000;  // a file's size in bytes does not fit the bar's int range
 
-QString ToQString(const std::string& AText) { return QString::fromUtf8(AText.data(), static_cast<qsizetype>(AText.size())); }
+QString ToQString(std::string_view AText) { return QString::fromUtf8(AText.data(), static_cast<qsizetype>(AText.size())); }
 
 std::string ToStdString(const QString& AText) { return AText.toUtf8().toStdString(); }
+
+QString NameOf(TControlId AId) { return ToQString(DesignOf(AId).Name); }
+
+QString CaptionOf(TControlId AId) { return ToQString(DesignOf(AId).Caption); }
+
+QRect PlaceOf(TControlId AId) {
+  const TControlPlace& Place = DesignOf(AId).Place;
+  return {Place.Left, Place.Top, Place.Width, Place.Height};
+}
+
+// A word-wrapped label: as wide as designed, as high as its text.
+void FitWrappedLabel(QLabel* ALabel, TControlId AId) {
+  const int Width = PlaceOf(AId).width();
+  ALabel->resize(Width, ALabel->heightForWidth(Width));
+}
 
 // The program's own pixels, wrapped rather than decoded.
 QPixmap ToPixmap(const TEmbeddedPicture& APicture) {
@@ -63,9 +76,9 @@ QPixmap ToPixmap(const TEmbeddedPicture& APicture) {
 TfrmMainWindow::TfrmMainWindow(TWizardEnvironment AEnvironment)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
   setObjectName("frmMain");
-  setWindowTitle(QStringLiteral("Мастер обновления базы данных"));
+  setWindowTitle(ToQString(WindowCaption));
   setFont(QFont(QStringLiteral("Tahoma"), 8));
-  setFixedSize(ClientWidth, ClientHeight);
+  setFixedSize(WindowClientWidth, WindowClientHeight);
   CreateControls();
   if (const QScreen* Screen = QGuiApplication::primaryScreen()) {
     move(Screen->availableGeometry().center() - rect().center());
@@ -80,14 +93,15 @@ TfrmMainWindow::~TfrmMainWindow() {
   }
 }
 
-QLabel* TfrmMainWindow::CreateWrappedLabel(QWidget* AParent, const char* AName, int ATop, const QString& AText) {
+QLabel* TfrmMainWindow::CreateWrappedLabel(QWidget* AParent, TControlId AId) {
   auto* Label = new QLabel(AParent);
-  Label->setObjectName(AName);
+  Label->setObjectName(NameOf(AId));
   Label->setTextFormat(Qt::PlainText);  // every text the wizard shows reads as written
-  Label->setText(AText);
+  Label->setText(CaptionOf(AId));
   Label->setWordWrap(true);
   Label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  Label->setGeometry(16, ATop, LabelWidth, Label->heightForWidth(LabelWidth));
+  const QRect Place = PlaceOf(AId);
+  Label->setGeometry(Place.x(), Place.y(), Place.width(), Label->heightForWidth(Place.width()));
   return Label;
 }
 
@@ -95,13 +109,13 @@ QLabel* TfrmMainWindow::CreateWrappedLabel(QWidget* AParent, const char* AName, 
 // round in.
 void TfrmMainWindow::CreateControls() {
   UpdateLogo_Image = new QLabel(this);
-  UpdateLogo_Image->setObjectName("UpdateLogo_Image");
-  UpdateLogo_Image->setGeometry(0, 0, 177, 337);
+  UpdateLogo_Image->setObjectName(NameOf(TControlId::UpdateLogo_Image));
+  UpdateLogo_Image->setGeometry(PlaceOf(TControlId::UpdateLogo_Image));
   UpdateLogo_Image->setPixmap(ToPixmap(LogoPicture()));
 
   UpdatePages_Notebook = new QStackedWidget(this);
-  UpdatePages_Notebook->setObjectName("UpdatePages_Notebook");
-  UpdatePages_Notebook->setGeometry(176, 0, 433, 337);
+  UpdatePages_Notebook->setObjectName(NameOf(TControlId::UpdatePages_Notebook));
+  UpdatePages_Notebook->setGeometry(PlaceOf(TControlId::UpdatePages_Notebook));
   UpdatePages_Notebook->addWidget(CreateInfoPage());
   UpdatePages_Notebook->addWidget(CreateSelectDBPage());
   UpdatePages_Notebook->addWidget(CreateUpdatePage());
@@ -109,37 +123,35 @@ void TfrmMainWindow::CreateControls() {
   CreateToolsPanel();
 
   DebugMode_Label = new QLabel(this);
-  DebugMode_Label->setObjectName("DebugMode_Label");
+  DebugMode_Label->setObjectName(NameOf(TControlId::DebugMode_Label));
   DebugMode_Label->setTextFormat(Qt::PlainText);
-  DebugMode_Label->move(8, 343);
+  DebugMode_Label->move(PlaceOf(TControlId::DebugMode_Label).topLeft());  // sized to its text once it has one
 }
 
+// The notebook gives its pages their places.
 QWidget* TfrmMainWindow::CreateInfoPage() {
   auto* Page = new QWidget;
-  Page->setObjectName("INFO");
-  AppTitle_Label = CreateWrappedLabel(Page, "AppTitle_Label", 16, QString());
-  DBVersionInfo_Label = CreateWrappedLabel(Page, "DBVersionInfo_Label", 88, QString());
+  Page->setObjectName(NameOf(TControlId::Info_Page));
+  AppTitle_Label = CreateWrappedLabel(Page, TControlId::AppTitle_Label);
+  DBVersionInfo_Label = CreateWrappedLabel(Page, TControlId::DBVersionInfo_Label);
   return Page;
 }
 
 QWidget* TfrmMainWindow::CreateSelectDBPage() {
   auto* Page = new QWidget;
-  Page->setObjectName("SELECTDB");
-  SelectDB_Label = CreateWrappedLabel(
-      Page, "SelectDB_Label", 16,
-      QStringLiteral("Выберите базу данных для обновления. Внимание! Перед началом обновления необходимо "
-                     "убедится в том, что никакие другие программы не подключены к базе."));
+  Page->setObjectName(NameOf(TControlId::SelectDB_Page));
+  SelectDB_Label = CreateWrappedLabel(Page, TControlId::SelectDB_Label);
 
   SelectDB_ButtonEdit = new QWidget(Page);
-  SelectDB_ButtonEdit->setObjectName("SelectDB_ButtonEdit");
-  SelectDB_ButtonEdit->setGeometry(16, 112, LabelWidth, 21);
+  SelectDB_ButtonEdit->setObjectName(NameOf(TControlId::SelectDB_ButtonEdit));
+  SelectDB_ButtonEdit->setGeometry(PlaceOf(TControlId::SelectDB_ButtonEdit));
   SelectDB_Edit = new QLineEdit(SelectDB_ButtonEdit);
-  SelectDB_Edit->setObjectName("SelectDB_Edit");
-  SelectDB_Edit->setGeometry(0, 0, LabelWidth - 21, 21);
+  SelectDB_Edit->setObjectName(NameOf(TControlId::SelectDB_Edit));
+  SelectDB_Edit->setGeometry(PlaceOf(TControlId::SelectDB_Edit));
   SelectDB_EllipsisButton = new QToolButton(SelectDB_ButtonEdit);
-  SelectDB_EllipsisButton->setObjectName("SelectDB_EllipsisButton");
-  SelectDB_EllipsisButton->setText(QStringLiteral("…"));
-  SelectDB_EllipsisButton->setGeometry(LabelWidth - 21, 0, 21, 21);
+  SelectDB_EllipsisButton->setObjectName(NameOf(TControlId::SelectDB_EllipsisButton));
+  SelectDB_EllipsisButton->setText(CaptionOf(TControlId::SelectDB_EllipsisButton));
+  SelectDB_EllipsisButton->setGeometry(PlaceOf(TControlId::SelectDB_EllipsisButton));
   connect(SelectDB_EllipsisButton, &QToolButton::clicked, this,
           [this] { FWizard->RunHandler([this] { FWizard->SelectDB_ButtonEditPropertiesButtonClick(0); }); });
   return Page;
@@ -147,23 +159,24 @@ QWidget* TfrmMainWindow::CreateSelectDBPage() {
 
 QWidget* TfrmMainWindow::CreateUpdatePage() {
   auto* Page = new QWidget;
-  Page->setObjectName("UPDATE");
-  UpdateLog_Label = new QLabel(QStringLiteral("Обновление базы данных"), Page);
-  UpdateLog_Label->setObjectName("UpdateLog_Label");
+  Page->setObjectName(NameOf(TControlId::Update_Page));
+  UpdateLog_Label = new QLabel(CaptionOf(TControlId::UpdateLog_Label), Page);
+  UpdateLog_Label->setObjectName(NameOf(TControlId::UpdateLog_Label));
   UpdateLog_Label->setTextFormat(Qt::PlainText);
-  UpdateLog_Label->setGeometry(16, 16, LabelWidth, UpdateLog_Label->sizeHint().height());
+  const QRect LabelPlace = PlaceOf(TControlId::UpdateLog_Label);
+  UpdateLog_Label->setGeometry(LabelPlace.x(), LabelPlace.y(), LabelPlace.width(),
+                               UpdateLog_Label->sizeHint().height());
 
-  // In the gap between the label and the log, so that nothing else moves when it shows.
   Backup_ProgressBar = new QProgressBar(Page);
-  Backup_ProgressBar->setObjectName("Backup_ProgressBar");
-  Backup_ProgressBar->setGeometry(16, 34, LabelWidth, 16);
+  Backup_ProgressBar->setObjectName(NameOf(TControlId::Backup_ProgressBar));
+  Backup_ProgressBar->setGeometry(PlaceOf(TControlId::Backup_ProgressBar));
   Backup_ProgressBar->setRange(0, ProgressSteps);
   Backup_ProgressBar->setTextVisible(false);
   Backup_ProgressBar->hide();
 
   UpdateLog_Memo = new QPlainTextEdit(Page);
-  UpdateLog_Memo->setObjectName("UpdateLog_Memo");
-  UpdateLog_Memo->setGeometry(16, 56, 401, 265);
+  UpdateLog_Memo->setObjectName(NameOf(TControlId::UpdateLog_Memo));
+  UpdateLog_Memo->setGeometry(PlaceOf(TControlId::UpdateLog_Memo));
   UpdateLog_Memo->setReadOnly(true);
   UpdateLog_Memo->setTabChangesFocus(true);
   UpdateLog_Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -177,24 +190,24 @@ QWidget* TfrmMainWindow::CreateUpdatePage() {
 
 void TfrmMainWindow::CreateToolsPanel() {
   UpdateTools_Panel = new QFrame(this);
-  UpdateTools_Panel->setObjectName("UpdateTools_Panel");
-  UpdateTools_Panel->setGeometry(176, 336, 433, 57);
+  UpdateTools_Panel->setObjectName(NameOf(TControlId::UpdateTools_Panel));
+  UpdateTools_Panel->setGeometry(PlaceOf(TControlId::UpdateTools_Panel));
   auto* Bevel = new QFrame(UpdateTools_Panel);
-  Bevel->setObjectName("UpdateTools_Bevel");
+  Bevel->setObjectName(NameOf(TControlId::UpdateTools_Bevel));
   Bevel->setFrameShape(QFrame::HLine);
   Bevel->setFrameShadow(QFrame::Sunken);
-  Bevel->setGeometry(0, 0, 433, 2);
+  Bevel->setGeometry(PlaceOf(TControlId::UpdateTools_Bevel));
 
-  Next_Button = new QPushButton(QStringLiteral("Далее >"), UpdateTools_Panel);
-  Next_Button->setObjectName("Next_Button");
-  Next_Button->setGeometry(233, 16, 89, 25);
+  Next_Button = new QPushButton(CaptionOf(TControlId::Next_Button), UpdateTools_Panel);
+  Next_Button->setObjectName(NameOf(TControlId::Next_Button));
+  Next_Button->setGeometry(PlaceOf(TControlId::Next_Button));
   Next_Button->setDefault(true);
   connect(Next_Button, &QPushButton::clicked, this,
           [this] { FWizard->RunHandler([this] { FWizard->Next_ButtonClick(); }); });
 
-  Cancel_Button = new QPushButton(QStringLiteral("Отмена"), UpdateTools_Panel);
-  Cancel_Button->setObjectName("Cancel_Button");
-  Cancel_Button->setGeometry(328, 16, 89, 25);
+  Cancel_Button = new QPushButton(CaptionOf(TControlId::Cancel_Button), UpdateTools_Panel);
+  Cancel_Button->setObjectName(NameOf(TControlId::Cancel_Button));
+  Cancel_Button->setGeometry(PlaceOf(TControlId::Cancel_Button));
   Cancel_Button->setAutoDefault(false);
   connect(Cancel_Button, &QPushButton::clicked, this,
           [this] { FWizard->RunHandler([this] { FWizard->Cancel_ButtonClick(); }); });
@@ -231,15 +244,15 @@ void TfrmMainWindow::SetNextEnabled(bool AEnabled) {
 }
 
 void TfrmMainWindow::SetLabelText(TWizardLabel ALabel, const std::string& AText) {
-  QLabel* Label = ALabel == TWizardLabel::AppTitle        ? AppTitle_Label
-                  : ALabel == TWizardLabel::DBVersionInfo ? DBVersionInfo_Label
-                                                          : DebugMode_Label;
-  Label->setText(ToQString(AText));
-  if (Label->wordWrap()) {
-    Label->resize(LabelWidth, Label->heightForWidth(LabelWidth));
-  } else {
-    Label->adjustSize();
+  if (ALabel == TWizardLabel::DebugMode) {
+    DebugMode_Label->setText(ToQString(AText));
+    DebugMode_Label->adjustSize();
+    return;
   }
+  const bool Title = ALabel == TWizardLabel::AppTitle;
+  QLabel* Label = Title ? AppTitle_Label : DBVersionInfo_Label;
+  Label->setText(ToQString(AText));
+  FitWrappedLabel(Label, Title ? TControlId::AppTitle_Label : TControlId::DBVersionInfo_Label);
 }
 
 void TfrmMainWindow::SetTitleFont(int APointsLarger, bool ABold) {
@@ -247,7 +260,7 @@ void TfrmMainWindow::SetTitleFont(int APointsLarger, bool ABold) {
   Font.setPointSize(Font.pointSize() + APointsLarger);
   Font.setBold(ABold);
   AppTitle_Label->setFont(Font);
-  AppTitle_Label->resize(LabelWidth, AppTitle_Label->heightForWidth(LabelWidth));
+  FitWrappedLabel(AppTitle_Label, TControlId::AppTitle_Label);
 }
 
 void TfrmMainWindow::SetDBFileText(const std::string& AText) { SelectDB_Edit->setText(ToQString(AText)); }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app/WindowDesign.h"
 #include "app/WizardScreen.h"
 #include "app/ufrmMain.h"
 
@@ -60,7 +61,8 @@ private:
   QWidget* CreateSelectDBPage();
   QWidget* CreateUpdatePage();
   void CreateToolsPanel();
-  QLabel* CreateWrappedLabel(QWidget* AParent, const char* AName, int ATop, const QString& AText);
+  // A label of the design that wraps its text, as high as the text needs.
+  QLabel* CreateWrappedLabel(QWidget* AParent, TControlId AId);
   // The control of the current page that the keyboard goes to on entering it.
   [[nodiscard]] QWidget* PageControl() const;
   // Activates the window again once a dialog or box of its own has closed.

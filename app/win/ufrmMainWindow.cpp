@@ -25,8 +25,6 @@ constexpr UINT RunTasksMessage = WM_APP + 1;
 
 constexpr const wchar_t* MainWindowClass = L"frmMain";
 
-constexpr const char* Caption = "Мастер обновления базы данных";
-
 LRESULT CALLBACK ContainerProcedure(HWND AWindow, UINT AMessage, WPARAM AWParam, LPARAM ALParam) {
   switch (AMessage) {
     case WM_COMMAND:
@@ -242,8 +240,8 @@ TfrmMainWindow::TfrmMainWindow(TWizardEnvironment AEnvironment) {
   // Its DPI is known once it exists: first made at the system's, then sized for its own.
   FPixelsPerInch = win::ScreenPixelsPerInch();
   const SIZE Frame = win::WindowSizeAt(FPixelsPerInch);
-  FHandle.reset(CreateWindowExW(win::WindowExStyle, MainWindowClass, Widen(Caption).c_str(), win::WindowStyle, 0, 0,
-                                Frame.cx, Frame.cy, nullptr, nullptr, GetModuleHandleW(nullptr), this));
+  FHandle.reset(CreateWindowExW(win::WindowExStyle, MainWindowClass, Widen(WindowCaption).c_str(), win::WindowStyle,
+                                0, 0, Frame.cx, Frame.cy, nullptr, nullptr, GetModuleHandleW(nullptr), this));
   if (!FHandle) {
     throw std::runtime_error("The window cannot be created");
   }

@@ -10,43 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "app/WindowDesign.h"
 #include "app/WizardScreen.h"
 #include "app/ufrmMain.h"
 #include "app/win/WinHandles.h"
 
 namespace app {
-
-// The controls' identifiers (GetDlgCtrlID), one each, unique in the whole window. They start
-// above IDOK and IDCANCEL, which the dialog manager sends for Enter and Escape.
-enum class TControlId : int {
-  UpdateLogo_Image = 100,
-  UpdatePages_Notebook,
-  Info_Page,  // the notebook's pages "INFO", "SELECTDB" and "UPDATE"
-  SelectDB_Page,
-  Update_Page,
-  AppTitle_Label,
-  DBVersionInfo_Label,
-  SelectDB_Label,
-  SelectDB_ButtonEdit,
-  SelectDB_Edit,
-  SelectDB_EllipsisButton,
-  UpdateLog_Label,
-  Backup_ProgressBar,
-  UpdateLog_Memo,
-  UpdateTools_Panel,
-  UpdateTools_Bevel,
-  Next_Button,
-  Cancel_Button,
-  DebugMode_Label,
-};
-
-// A control's place in its parent's client area, in pixels.
-struct TControlPlace {
-  int Left;
-  int Top;
-  int Width;
-  int Height;
-};
 
 // The wizard window in plain Win32: the controls the user sees, laid out at fixed places, and
 // the bridge between them and the wizard logic of TfrmMain. Window class "frmMain".
@@ -100,7 +69,8 @@ private:
   void ApplyPixelsPerInch(int APixelsPerInch);
   // Every control at its place for the window's DPI, the labels as large as their texts.
   void LayOutControls();
-  // Gives a label the height (word-wrapped ones) or the size (the others) its text needs.
+  // Gives a label the height (word-wrapped ones, at their designed width) or the size (the
+  // others) its text needs.
   void FitLabel(HWND__* ALabel, bool AWrapped);
   // Keeps the keyboard usable: the focus on a visible, enabled control of the window, the
   // page's own control when the one that had it can no longer hold it.
@@ -134,7 +104,8 @@ private:
   int FFontPoints = 8;
   int FTitlePointsLarger = 0;
   bool FTitleBold = false;
-  int FPixelsPerInch = 96;  // the window's, that the fonts, the controls and the logo are made for
+  // The window's, that the fonts, the controls and the logo are made for.
+  int FPixelsPerInch = DesignPixelsPerInch;
   // Tasks for the window's thread from any thread, in their order, and the window that is woken
   // for them (none once it is going). Under FTasksMutex. Declared before the window, whose end
   // drops them.
@@ -145,12 +116,13 @@ private:
   // Declared after the fonts and the picture, so that the controls using them go first.
   win::TWindow FHandle;
 
-  // Where each control stands at 96 DPI, whatever the window's DPI.
-  struct TDesignPlace {
+  // Each control made with its design, which says where it stands at 96 DPI, whatever the
+  // window's DPI.
+  struct TDesignedControl {
     HWND__* Control;
-    TControlPlace Place;
+    TControlId Id;
   };
-  std::vector<TDesignPlace> FDesignPlaces;
+  std::vector<TDesignedControl> FDesignedControls;
 
   HWND__* UpdateLogo_Image = nullptr;
   HWND__* UpdatePages_Notebook = nullptr;

@@ -21,18 +21,6 @@ using win::SetText;
 using win::TextOf;
 using win::Widen;
 
-constexpr int ClientWidth = 609;
-constexpr int ClientHeight = 393;
-constexpr int LabelWidth = 401;
-constexpr int ButtonEditHeight = 21;
-
-constexpr const char* SelectDBText =
-    "Выберите базу данных для обновления. Внимание! Перед началом обновления необходимо убедится в том, что "
-    "никакие другие программы не подключены к базе.";
-
-// The layout is drawn for 96 pixels per inch, Windows' 100 %.
-constexpr int DesignPixelsPerInch = 96;
-
 using TPlace = TControlPlace;
 
 int ScaleToDpi(int AValue, int APixelsPerInch) { return MulDiv(AValue, APixelsPerInch, DesignPixelsPerInch); }
@@ -70,7 +58,7 @@ SIZE FrameSizeFor(SIZE AClient, DWORD AStyle, DWORD AExStyle, int APixelsPerInch
 }
 
 SIZE ClientSizeAt(int APixelsPerInch) {
-  return {ScaleToDpi(ClientWidth, APixelsPerInch), ScaleToDpi(ClientHeight, APixelsPerInch)};
+  return {ScaleToDpi(WindowClientWidth, APixelsPerInch), ScaleToDpi(WindowClientHeight, APixelsPerInch)};
 }
 
 // A device context of a window with the window's font selected, both given back at the end.
@@ -147,33 +135,37 @@ TFont CreateTahoma(int APoints, bool ABold, int APixelsPerInch) {
 
 }  // namespace win
 
-HWND TWindowMessages::CreateChild(TfrmMainWindow& AWindow, HWND AParent, const wchar_t* AClass,
-                                  std::string_view AText, DWORD AStyle, DWORD AExStyle, TPlace APlace,
-                                  TControlId AId) {
-  const TPlace Place = ScalePlace(APlace, AWindow.FPixelsPerInch);
+HWND TWindowMessages::CreateControl(TfrmMainWindow& AWindow, HWND AParent, const wchar_t* AClass,
+                                    std::string_view AText, DWORD AStyle, DWORD AExStyle, TControlId AId) {
+  const TPlace Place = ScalePlace(DesignOf(AId).Place, AWindow.FPixelsPerInch);
   const HWND Control = CreateWindowExW(AExStyle, AClass, Widen(AText).c_str(), WS_CHILD | AStyle, Place.Left,
                                        Place.Top, Place.Width, Place.Height, AParent, ControlMenu(AId),
                                        GetModuleHandleW(nullptr), nullptr);
   if (Control == nullptr) {
     throw std::runtime_error("A control of the window cannot be created");
   }
-  AWindow.FDesignPlaces.push_back({Control, APlace});
+  AWindow.FDesignedControls.push_back({Control, AId});
   SendMessageW(Control, WM_SETFONT, reinterpret_cast<WPARAM>(AWindow.FFont.get()), FALSE);
   return Control;
 }
 
-HWND TWindowMessages::CreateContainer(TfrmMainWindow& AWindow, HWND AParent, std::string_view AName, TPlace APlace,
-                                      TControlId AId, DWORD AStyle) {
-  // WS_EX_CONTROLPARENT: Tab walks on into the container's children.
-  return CreateChild(AWindow, AParent, win::ContainerClass, AName, AStyle | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT,
-                     APlace, AId);
+HWND TWindowMessages::CreateChild(TfrmMainWindow& AWindow, HWND AParent, const wchar_t* AClass, DWORD AStyle,
+                                  DWORD AExStyle, TControlId AId) {
+  return CreateControl(AWindow, AParent, AClass, DesignOf(AId).Caption, AStyle, AExStyle, AId);
 }
 
-HWND TWindowMessages::CreateLabel(TfrmMainWindow& AWindow, HWND AParent, std::string_view AText, TPlace APlace,
-                                  TControlId AId, bool AWrapped) {
+HWND TWindowMessages::CreateContainer(TfrmMainWindow& AWindow, HWND AParent, TControlId AId, bool ANamed,
+                                      DWORD AStyle) {
+  const TControlDesign& Design = DesignOf(AId);
+  // WS_EX_CONTROLPARENT: Tab walks on into the container's children.
+  return CreateControl(AWindow, AParent, win::ContainerClass, ANamed ? Design.Name : Design.Caption,
+                       AStyle | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT, AId);
+}
+
+HWND TWindowMessages::CreateLabel(TfrmMainWindow& AWindow, HWND AParent, TControlId AId, bool AWrapped) {
   // SS_NOPREFIX: every text shows as written, an ampersand included.
-  const HWND Label = CreateChild(AWindow, AParent, L"STATIC", AText,
-                                 WS_VISIBLE | SS_NOPREFIX | (AWrapped ? SS_LEFT : SS_LEFTNOWORDWRAP), 0, APlace, AId);
+  const HWND Label = CreateChild(AWindow, AParent, L"STATIC",
+                                 WS_VISIBLE | SS_NOPREFIX | (AWrapped ? SS_LEFT : SS_LEFTNOWORDWRAP), 0, AId);
   AWindow.FitLabel(Label, AWrapped);
   return Label;
 }
@@ -187,9 +179,9 @@ void TfrmMainWindow::ApplyPixelsPerInch(int APixelsPerInch) {
   win::TFont Font = win::CreateTahoma(FFontPoints, false, FPixelsPerInch);
   win::TFont TitleFont = win::CreateTahoma(FFontPoints + FTitlePointsLarger, FTitleBold, FPixelsPerInch);
   SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(Font.get()), FALSE);
-  for (const TDesignPlace& Design : FDesignPlaces) {
-    const HFONT ControlFont = Design.Control == AppTitle_Label ? TitleFont.get() : Font.get();
-    SendMessageW(Design.Control, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont), TRUE);
+  for (const TDesignedControl& Designed : FDesignedControls) {
+    const HFONT ControlFont = Designed.Control == AppTitle_Label ? TitleFont.get() : Font.get();
+    SendMessageW(Designed.Control, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont), TRUE);
   }
   FFont = std::move(Font);
   FTitleFont = std::move(TitleFont);
@@ -198,9 +190,9 @@ void TfrmMainWindow::ApplyPixelsPerInch(int APixelsPerInch) {
 }
 
 void TfrmMainWindow::LayOutControls() {
-  for (const TDesignPlace& Design : FDesignPlaces) {
-    const TPlace Place = ScalePlace(Design.Place, FPixelsPerInch);
-    SetWindowPos(Design.Control, nullptr, Place.Left, Place.Top, Place.Width, Place.Height,
+  for (const TDesignedControl& Designed : FDesignedControls) {
+    const TPlace Place = ScalePlace(DesignOf(Designed.Id).Place, FPixelsPerInch);
+    SetWindowPos(Designed.Control, nullptr, Place.Left, Place.Top, Place.Width, Place.Height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
   }
   for (const HWND Label : {AppTitle_Label, DBVersionInfo_Label, SelectDB_Label, UpdateLog_Label}) {
@@ -210,13 +202,13 @@ void TfrmMainWindow::LayOutControls() {
 }
 
 void TfrmMainWindow::CreateControls() {
-  UpdateLogo_Image = TWindowMessages::CreateChild(*this, Handle(), L"STATIC", "",
-                                                  WS_VISIBLE | SS_BITMAP | SS_REALSIZECONTROL, 0, {0, 0, 177, 337},
+  UpdateLogo_Image = TWindowMessages::CreateChild(*this, Handle(), L"STATIC",
+                                                  WS_VISIBLE | SS_BITMAP | SS_REALSIZECONTROL, 0,
                                                   TControlId::UpdateLogo_Image);
   LoadLogo();
 
-  UpdatePages_Notebook = TWindowMessages::CreateContainer(*this, Handle(), "UpdatePages_Notebook", {176, 0, 433, 337},
-                                                          TControlId::UpdatePages_Notebook);
+  // Named by its window text, as the pages are, which nothing shows.
+  UpdatePages_Notebook = TWindowMessages::CreateContainer(*this, Handle(), TControlId::UpdatePages_Notebook, true);
   CreateInfoPage();
   CreateSelectDBPage();
   CreateUpdatePage();
@@ -224,8 +216,7 @@ void TfrmMainWindow::CreateControls() {
 
   CreateToolsPanel();
 
-  DebugMode_Label =
-      TWindowMessages::CreateLabel(*this, Handle(), "", {8, 343, 0, 0}, TControlId::DebugMode_Label, false);
+  DebugMode_Label = TWindowMessages::CreateLabel(*this, Handle(), TControlId::DebugMode_Label, false);
   // Once more, as after a change of DPI: a control may adjust the size it was created with (Wine's
   // etched line comes out two pixels wider), and must stand where every later layout puts it.
   LayOutControls();
@@ -240,73 +231,60 @@ void TfrmMainWindow::LoadLogo() {
 }
 
 void TfrmMainWindow::CreateInfoPage() {
-  // Pages are named by their window texts, which nothing shows.
-  FPages[InfoPage] = TWindowMessages::CreateContainer(*this, UpdatePages_Notebook, "INFO", {0, 0, 433, 337},
-                                                      TControlId::Info_Page, 0);
-  AppTitle_Label = TWindowMessages::CreateLabel(*this, FPages[InfoPage], "", {16, 16, LabelWidth, 0},
-                                                TControlId::AppTitle_Label, true);
-  DBVersionInfo_Label = TWindowMessages::CreateLabel(*this, FPages[InfoPage], "", {16, 88, LabelWidth, 0},
-                                                     TControlId::DBVersionInfo_Label, true);
+  FPages[InfoPage] = TWindowMessages::CreateContainer(*this, UpdatePages_Notebook, TControlId::Info_Page, true, 0);
+  AppTitle_Label = TWindowMessages::CreateLabel(*this, FPages[InfoPage], TControlId::AppTitle_Label, true);
+  DBVersionInfo_Label = TWindowMessages::CreateLabel(*this, FPages[InfoPage], TControlId::DBVersionInfo_Label, true);
 }
 
 void TfrmMainWindow::CreateSelectDBPage() {
-  const HWND Page = TWindowMessages::CreateContainer(*this, UpdatePages_Notebook, "SELECTDB", {0, 0, 433, 337},
-                                                     TControlId::SelectDB_Page, 0);
+  const HWND Page = TWindowMessages::CreateContainer(*this, UpdatePages_Notebook, TControlId::SelectDB_Page, true, 0);
   FPages[SelectDBPage] = Page;
-  SelectDB_Label = TWindowMessages::CreateLabel(*this, Page, SelectDBText, {16, 16, LabelWidth, 0},
-                                                TControlId::SelectDB_Label, true);
+  SelectDB_Label = TWindowMessages::CreateLabel(*this, Page, TControlId::SelectDB_Label, true);
 
-  SelectDB_ButtonEdit = TWindowMessages::CreateContainer(*this, Page, "", {16, 112, LabelWidth, ButtonEditHeight},
-                                                         TControlId::SelectDB_ButtonEdit);
+  SelectDB_ButtonEdit = TWindowMessages::CreateContainer(*this, Page, TControlId::SelectDB_ButtonEdit, false);
   // The wizard never reads what is typed here: the file dialog is the only way to choose.
-  SelectDB_Edit = TWindowMessages::CreateChild(*this, SelectDB_ButtonEdit, L"EDIT", "",
+  SelectDB_Edit = TWindowMessages::CreateChild(*this, SelectDB_ButtonEdit, L"EDIT",
                                                WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE,
-                                               {0, 0, LabelWidth - ButtonEditHeight, ButtonEditHeight},
                                                TControlId::SelectDB_Edit);
   SendMessageW(SelectDB_Edit, EM_SETLIMITTEXT, 0, 0);  // paths longer than MAX_PATH
-  SelectDB_EllipsisButton = TWindowMessages::CreateChild(
-      *this, SelectDB_ButtonEdit, L"BUTTON", "…", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0,
-      {LabelWidth - ButtonEditHeight, 0, ButtonEditHeight, ButtonEditHeight}, TControlId::SelectDB_EllipsisButton);
+  SelectDB_EllipsisButton =
+      TWindowMessages::CreateChild(*this, SelectDB_ButtonEdit, L"BUTTON", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0,
+                                   TControlId::SelectDB_EllipsisButton);
 }
 
 void TfrmMainWindow::CreateUpdatePage() {
-  const HWND Page = TWindowMessages::CreateContainer(*this, UpdatePages_Notebook, "UPDATE", {0, 0, 433, 337},
-                                                     TControlId::Update_Page, 0);
+  const HWND Page = TWindowMessages::CreateContainer(*this, UpdatePages_Notebook, TControlId::Update_Page, true, 0);
   FPages[UpdatePage] = Page;
-  UpdateLog_Label = TWindowMessages::CreateLabel(*this, Page, "Обновление базы данных", {16, 16, LabelWidth, 0},
-                                                 TControlId::UpdateLog_Label, true);
+  UpdateLog_Label = TWindowMessages::CreateLabel(*this, Page, TControlId::UpdateLog_Label, true);
 
-  // In the gap between the label and the log, so that nothing else moves when it shows.
-  Backup_ProgressBar = TWindowMessages::CreateChild(*this, Page, PROGRESS_CLASSW, "", 0, 0, {16, 34, LabelWidth, 16},
-                                                    TControlId::Backup_ProgressBar);
+  Backup_ProgressBar =
+      TWindowMessages::CreateChild(*this, Page, PROGRESS_CLASSW, 0, 0, TControlId::Backup_ProgressBar);
   SendMessageW(Backup_ProgressBar, PBM_SETRANGE32, 0, ProgressSteps);
 
   UpdateLog_Memo = TWindowMessages::CreateChild(
-      *this, Page, L"EDIT", "",
+      *this, Page, L"EDIT",
       WS_VISIBLE | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL |
           ES_AUTOVSCROLL,
-      WS_EX_CLIENTEDGE, {16, 56, 401, 265}, TControlId::UpdateLog_Memo);
+      WS_EX_CLIENTEDGE, TControlId::UpdateLog_Memo);
   SendMessageW(UpdateLog_Memo, EM_SETLIMITTEXT, 0, 0);  // the log of a long package outgrows the default
   SetWindowSubclass(UpdateLog_Memo, &TWindowMessages::LogProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
 }
 
 void TfrmMainWindow::CreateToolsPanel() {
-  UpdateTools_Panel = TWindowMessages::CreateContainer(*this, Handle(), "", {176, 336, 433, 57},
-                                                       TControlId::UpdateTools_Panel);
-  // A bevel on the top edge only.
-  TWindowMessages::CreateChild(*this, UpdateTools_Panel, L"STATIC", "", WS_VISIBLE | SS_ETCHEDHORZ, 0, {0, 0, 433, 2},
+  UpdateTools_Panel = TWindowMessages::CreateContainer(*this, Handle(), TControlId::UpdateTools_Panel, false);
+  TWindowMessages::CreateChild(*this, UpdateTools_Panel, L"STATIC", WS_VISIBLE | SS_ETCHEDHORZ, 0,
                                TControlId::UpdateTools_Bevel);
-  Next_Button = TWindowMessages::CreateChild(*this, UpdateTools_Panel, L"BUTTON", "Далее >",
-                                             WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, {233, 16, 89, 25},
-                                             TControlId::Next_Button);
-  Cancel_Button = TWindowMessages::CreateChild(*this, UpdateTools_Panel, L"BUTTON", "Отмена",
-                                               WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, {328, 16, 89, 25},
-                                               TControlId::Cancel_Button);
+  Next_Button = TWindowMessages::CreateChild(*this, UpdateTools_Panel, L"BUTTON",
+                                             WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, TControlId::Next_Button);
+  Cancel_Button = TWindowMessages::CreateChild(*this, UpdateTools_Panel, L"BUTTON",
+                                               WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, TControlId::Cancel_Button);
 }
 
 void TfrmMainWindow::FitLabel(HWND__* ALabel, bool AWrapped) {
   const std::wstring Text = Widen(TextOf(ALabel));
-  const int WrapWidth = ScaleToDpi(LabelWidth, FPixelsPerInch);
+  // The others' one line of text sets their width, whatever the design's.
+  const int WrapWidth =
+      ScaleToDpi(DesignOf(static_cast<TControlId>(GetDlgCtrlID(ALabel))).Place.Width, FPixelsPerInch);
   RECT Place{0, 0, WrapWidth, 0};
   {
     const TWindowTextContext Context(ALabel);

@@ -63,14 +63,16 @@ public:
   static void Dispatch(TfrmMainWindow& AWindow, MSG& AMessage);
   static void RethrowPendingError(TfrmMainWindow& AWindow);
 
-  // ufrmMainWindowLayout.cpp: APlace as drawn at 96 DPI; the control stands at its scaled place,
-  // and goes there again whenever the window's DPI changes.
-  static HWND CreateChild(TfrmMainWindow& AWindow, HWND AParent, const wchar_t* AClass, std::string_view AText,
-                          DWORD AStyle, DWORD AExStyle, TControlPlace APlace, TControlId AId);
-  static HWND CreateContainer(TfrmMainWindow& AWindow, HWND AParent, std::string_view AName, TControlPlace APlace,
-                              TControlId AId, DWORD AStyle = WS_VISIBLE);
-  static HWND CreateLabel(TfrmMainWindow& AWindow, HWND AParent, std::string_view AText, TControlPlace APlace,
-                          TControlId AId, bool AWrapped);
+  // ufrmMainWindowLayout.cpp: the control AId of the window's design, with its caption as its
+  // text; it stands at its place scaled from 96 DPI, and goes there again whenever the window's
+  // DPI changes.
+  static HWND CreateChild(TfrmMainWindow& AWindow, HWND AParent, const wchar_t* AClass, DWORD AStyle,
+                          DWORD AExStyle, TControlId AId);
+  // ANamed: the container's name in the design as its window text, which nothing shows; else its
+  // caption.
+  static HWND CreateContainer(TfrmMainWindow& AWindow, HWND AParent, TControlId AId, bool ANamed,
+                              DWORD AStyle = WS_VISIBLE);
+  static HWND CreateLabel(TfrmMainWindow& AWindow, HWND AParent, TControlId AId, bool AWrapped);
 
   // ufrmMainWindowKeyboard.cpp
   static bool HandleWindowKey(TfrmMainWindow& AWindow, const MSG& AMessage);
@@ -81,6 +83,10 @@ public:
                                        DWORD_PTR AData);
 
 private:
+  // ufrmMainWindowLayout.cpp
+  static HWND CreateControl(TfrmMainWindow& AWindow, HWND AParent, const wchar_t* AClass, std::string_view AText,
+                            DWORD AStyle, DWORD AExStyle, TControlId AId);
+
   // ufrmMainWindow.cpp
   static LRESULT CALLBACK MainProcedure(HWND AWindow, UINT AMessage, WPARAM AWParam, LPARAM ALParam);
   static LRESULT HandleMessage(TfrmMainWindow& AWindow, HWND AHandle, UINT AMessage, WPARAM AWParam,

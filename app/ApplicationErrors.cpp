@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "app/Texts.h"
+
 namespace app {
 
 std::string ApplicationTitle(const std::string& AExecutablePath) {
@@ -31,8 +33,8 @@ std::string ApplicationErrorText(const std::string& AClassName, const std::strin
   std::snprintf(Address, sizeof Address, "%0*llX", static_cast<int>(2 * sizeof AAddress),
                 static_cast<unsigned long long>(AAddress));
   const bool EndsWithFullStop = !AMessage.empty() && AMessage.back() == '.';
-  return "Exception " + AClassName + " in module " + AModuleName + " at " + Address + ".\r\n" + AMessage +
-         (EndsWithFullStop ? "" : ".") + "\r\n";
+  return texts::SExceptionStart + AClassName + texts::SInModule + AModuleName + texts::SAtAddress + Address + ".\r\n" +
+         AMessage + (EndsWithFullStop ? "" : ".") + "\r\n";
 }
 
 }  // namespace app

@@ -18,6 +18,4 @@ namespace app {
                                                const std::string& AModuleName,
                                                std::uintptr_t AAddress, const std::string& AMessage);
 
-inline constexpr const char* ApplicationErrorCaption = "Application Error";
-
 }  // namespace app

@@ -2,12 +2,11 @@
 
 #include <string_view>
 
+#include "app/Texts.h"
 #include "platform/CaseFold.h"
 
 namespace app {
 namespace {
-
-constexpr std::string_view DebugSwitch = "-debug";
 
 bool IsOurOption(std::string_view AArgument) { return AArgument.starts_with("--") || AArgument == "/?"; }
 
@@ -51,7 +50,7 @@ public:
     } else if (FVersion) {
       FLine.FKind = TCommandKind::Version;
     } else if (FLine.FDatabase.empty()) {
-      return Refused("не указана база данных (--database ФАЙЛ)");
+      return Refused(texts::SNoDatabase);
     } else {
       FLine.FKind = TCommandKind::Unattended;
     }
@@ -67,13 +66,13 @@ private:
       FVersion = true;
     } else if (MatchesOption(AArgument, "database", Value)) {
       if (!FLine.FDatabase.empty()) {
-        Fail("база данных указана дважды: " + AArgument);
+        Fail(texts::SDatabaseTwice + AArgument);
       } else if (TakeValue(AArgument, Value)) {
         FLine.FDatabase = *Value;
       }
     } else if (MatchesOption(AArgument, "log", Value)) {
       if (FLine.FLogFile) {
-        Fail("файл журнала указан дважды: " + AArgument);
+        Fail(texts::SLogTwice + AArgument);
       } else if (TakeValue(AArgument, Value)) {
         FLine.FLogFile = *Value;
       }
@@ -82,7 +81,7 @@ private:
     } else if (AArgument == "--restore-interrupted") {
       FLine.FRestoreInterrupted = true;
     } else {
-      Fail("неизвестный параметр: " + AArgument);
+      Fail(texts::SUnknownOption + AArgument);
     }
   }
 
@@ -90,13 +89,13 @@ private:
   bool TakeValue(const std::string& AOption, std::optional<std::string>& AValue) {
     if (!AValue) {
       if (FIndex + 1 >= FArguments.size()) {
-        Fail("не указано значение параметра " + AOption);
+        Fail(texts::SNoOptionValue + AOption);
         return false;
       }
       AValue = FArguments[++FIndex];
     }
     if (AValue->empty()) {
-      Fail("пустое значение параметра " + AOption);
+      Fail(texts::SEmptyOptionValue + AOption);
       return false;
     }
     return true;
@@ -104,7 +103,7 @@ private:
 
   void TakeBackupAnswer(TBackupAnswer AAnswer) {
     if (FBackupAnswerGiven && FLine.FBackupAnswer != AAnswer) {
-      Fail("--delete-backup и --keep-backup исключают друг друга");
+      Fail(texts::SBackupAnswersExclusive);
       return;
     }
     FBackupAnswerGiven = true;
@@ -125,7 +124,7 @@ private:
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& AArguments) {
   // The window reads its switch in any letter case: so must the choice of who reads the line.
-  if (AArguments.empty() || platform::SameTextIgnoringCase(AArguments.front(), DebugSwitch)) {
+  if (AArguments.empty() || platform::SameTextIgnoringCase(AArguments.front(), texts::SDebugSwitch)) {
     return {};
   }
   bool AnyOption = false;
@@ -139,45 +138,14 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& AArguments) {
 }
 
 std::string UsageLine(const std::string& AProgramName) {
-  std::string Line = "Использование: ";
-  Line.append(AProgramName)
-      .append(" --database ФАЙЛ [--delete-backup | --keep-backup] [--restore-interrupted] [--log ФАЙЛ]");
+  std::string Line = texts::SUsage;
+  Line.append(AProgramName).append(texts::SDatabaseOptionUsage).append(texts::SOtherOptionsUsage);
   return Line;
 }
 
 std::string HelpText(const std::string& AProgramName) {
   std::string Text = UsageLine(AProgramName);
-  Text.append(
-      "\n"
-      "\n"
-      "Обновляет базу данных ФАЙЛ без окна и без вопросов: те же проверки, резервная копия,\n"
-      "блоки обновления и восстановление из резервной копии, что и в мастере обновления.\n"
-      "Строки журнала выводятся на стандартный вывод, сообщения - в стандартный поток ошибок.\n"
-      "Без параметров запускается мастер обновления.\n"
-      "\n"
-      "  --database ФАЙЛ        обновить базу данных ФАЙЛ\n"
-      "  --keep-backup          сохранить резервную копию после обновления (так и без параметра)\n"
-      "  --delete-backup        удалить резервную копию после успешного обновления\n"
-      "  --restore-interrupted  если предыдущее обновление этой базы данных было прервано,\n"
-      "                         восстановить базу данных из его резервной копии и завершить работу\n"
-      "  --log ФАЙЛ             дописывать строки журнала также в конец файла ФАЙЛ\n"
-      "  --help, /?             показать эту справку\n"
-      "  --version              показать версию программы и пакета обновления\n"
-      "\n"
-      "Коды завершения:\n"
-      "  0  база данных обновлена\n"
-      "  1  клиентская библиотека или пакет обновления не могут быть использованы\n"
-      "  2  ошибка в командной строке\n"
-      "  3  база данных не принята или её резервная копия не создана; база данных не изменена\n"
-      "  4  обновление завершено с ошибками; база данных восстановлена из резервной копии\n"
-      "  5  обновление завершено с ошибками, и восстановить базу данных не удалось; имя файла\n"
-      "     резервной копии - в последней строке журнала\n"
-      "  6  предыдущее обновление этой базы данных было прервано; база данных не изменена\n"
-      "     (см. --restore-interrupted)\n"
-      "  7  обновление остановлено (Ctrl+C, SIGINT, SIGTERM); база данных не изменена\n"
-      "  8  база данных восстановлена из резервной копии прерванного обновления\n"
-      "  9  окно мастера обновления не открыто: нет дисплея; ничего не сделано (без окна\n"
-      "     базу данных обновляет --database)\n");
+  Text.append(texts::SHelp);
   return Text;
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/ApplicationErrors.h"
 #include "app/ClientLibraryStart.h"
+#include "app/Texts.h"
 #include "db/IBErrors.h"
 #include "platform/Console.h"
 #include "platform/Exception.h"
@@ -18,13 +19,6 @@
 
 namespace app {
 namespace {
-
-constexpr const char* SYes = "Да";
-constexpr const char* SNo = "Нет";
-constexpr const char* SUnusablePackage = "Пакет обновления не может быть использован";
-constexpr const char* SInternalError = "Внутренняя ошибка программы обновления";
-constexpr const char* SLogIsRunFile =
-    "журнал нельзя писать в файл базы данных, в запись о её обновлении или в резервную копию: ";
 
 // A box's text on one line: its line breaks become blanks.
 std::string OneLine(std::string_view AText) {
@@ -113,7 +107,7 @@ TModalResult TUnattendedHost::ShowMessageBox(const TMessageBox& ABox) {
   }
   const TModalResult Result = Answer(ABox.Question);
   std::string Line = OneLine(ABox.Text);
-  Line.append(" ").append(Result == TModalResult::Yes ? SYes : SNo);
+  Line.append(" ").append(Result == TModalResult::Yes ? texts::SYes : texts::SNo);
   FOutput.WriteMessage(Line);
   return Result;
 }
@@ -155,7 +149,7 @@ TExitStatus RunSteps(update::TUpdateRun& ARun, TUnattendedHost& AHost, TUnattend
                      const std::string& ADatabase, const std::stop_token& AStop) {
   bool Usable = false;
   if (!Guarded(AOutput, [&] { Usable = ARun.LoadUpdateInfo(); }) || !Usable) {
-    AOutput.WriteMessage(SInternalError);
+    AOutput.WriteMessage(texts::SInternalError);
     return TExitStatus::CannotStart;
   }
   // The choice goes on after an escaped error, as the window's does.
@@ -180,12 +174,12 @@ TExitStatus RunSteps(update::TUpdateRun& ARun, TUnattendedHost& AHost, TUnattend
 
 std::string VersionText(const std::string& AProgramName, const package::TUpdatePackage& APackage) {
   std::string Text = AProgramName;
-  Text.append(" ").append(DBUPDATE_VERSION).append("\nПакет обновления");
+  Text.append(" ").append(DBUPDATE_VERSION).append("\n").append(texts::SUpdatePackage);
   if (!APackage.FUpdTitle.empty()) {
     Text.append(" \"").append(APackage.FUpdTitle).append("\"");
   }
-  Text.append(": с версии ").append(package::FormatVersion(APackage.FFromBDVer));
-  Text.append(" до версии ").append(package::FormatVersion(APackage.FToBDVer));
+  Text.append(": ").append(texts::SFromVersion).append(package::FormatVersion(APackage.FFromBDVer));
+  Text.append(texts::SToVersion).append(package::FormatVersion(APackage.FToBDVer));
   return Text;
 }
 
@@ -222,9 +216,9 @@ void WriteClientLibraryVersion(const std::vector<std::string>& ANames, const std
   try {
     const auto Library = db::TIBClientLibrary::Load(ANames);
     const std::string Version = Library->ClientVersionText();
-    AConsole.WriteOutput("Клиентская библиотека " + Library->FileName() + (Version.empty() ? "" : ": " + Version));
+    AConsole.WriteOutput(texts::SClientLibrary + Library->FileName() + (Version.empty() ? "" : ": " + Version));
   } catch (const db::EIBClientLibraryNotFound& Missing) {
-    AConsole.WriteOutput(std::string("Клиентская библиотека не найдена"));
+    AConsole.WriteOutput(std::string(texts::SClientLibraryNotFound));
     TConsoleOutput Output(AConsole, nullptr);
     TClientLibraryStart Search;
     DescribeClientSearch(Missing, AProgramName, Search);
@@ -259,7 +253,7 @@ int RunWithConsole(const TCommandLine& ACommandLine, const TUnattendedEnvironmen
                    platform::TConsole& AConsole) {
   const std::string Program = ProgramName(AEnvironment.ExecutablePath);
   if (ACommandLine.FLogFile && IsFileOfTheRun(*ACommandLine.FLogFile, ACommandLine.FDatabase)) {
-    AConsole.WriteError(Program + ": " + SLogIsRunFile + *ACommandLine.FLogFile);
+    AConsole.WriteError(Program + ": " + texts::SLogIsRunFile + *ACommandLine.FLogFile);
     AConsole.WriteError(UsageLine(Program));
     return static_cast<int>(TExitStatus::BadCommandLine);
   }
@@ -269,8 +263,8 @@ int RunWithConsole(const TCommandLine& ACommandLine, const TUnattendedEnvironmen
     Log = std::make_unique<platform::TLineFile>(*ACommandLine.FLogFile, Error);
     if (!Log->IsOpen()) {
       std::string Line = Program;
-      Line.append(": не удалось открыть файл журнала ").append(*ACommandLine.FLogFile);
-      Line.append(". Код ошибки ").append(std::to_string(Error));
+      Line.append(": ").append(texts::SLogNotOpened).append(*ACommandLine.FLogFile);
+      Line.append(texts::SLogErrorCode).append(std::to_string(Error));
       AConsole.WriteError(Line);
       return static_cast<int>(TExitStatus::BadCommandLine);
     }
@@ -318,7 +312,7 @@ int RunCommandLine(const TCommandLine& ACommandLine, const TUnattendedEnvironmen
       Console.WriteOutput(Usable ? VersionText(Program, Package) : Program + " " + DBUPDATE_VERSION);
       WriteClientLibraryVersion(AEnvironment.ClientLibraryNames, Program, Console);
       if (!Usable) {
-        Console.WriteError(SUnusablePackage);
+        Console.WriteError(texts::SUnusablePackage);
         return static_cast<int>(TExitStatus::CannotStart);
       }
       return 0;

@@ -1,13 +1,16 @@
 #pragma once
 
 // The wizard window as drawn once for both toolkits: which control stands in which, where, how
-// large and with what text. The Qt and the Win32 windows lay themselves out from it; what only
-// running shows (a label's height for its text, the DPI, the fonts) each works out from here.
+// large and with what text (worded in Texts.h). The Qt and the Win32 windows lay themselves out
+// from it; what only running shows (a label's height for its text, the DPI, the fonts) each works
+// out from here.
 
 #include <array>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+
+#include "app/Texts.h"
 
 namespace app {
 
@@ -16,7 +19,6 @@ inline constexpr int DesignPixelsPerInch = 96;
 
 inline constexpr int WindowClientWidth = 609;
 inline constexpr int WindowClientHeight = 393;
-inline constexpr std::string_view WindowCaption = "Мастер обновления базы данных";
 
 // One for each control. Numbered from 100 because on Windows they are the controls' identifiers
 // (GetDlgCtrlID), which must stay clear of IDOK and IDCANCEL, sent by the dialog manager for
@@ -83,9 +85,7 @@ inline constexpr std::array ControlDesigns{
 
     TControlDesign{TControlId::SelectDB_Page, TControlId::UpdatePages_Notebook, "SELECTDB", design::PagePlace, ""},
     TControlDesign{TControlId::SelectDB_Label, TControlId::SelectDB_Page, "SelectDB_Label",
-                   {design::LabelLeft, 16, design::LabelWidth, 0},
-                   "Выберите базу данных для обновления. Внимание! Перед началом обновления необходимо убедится в "
-                   "том, что никакие другие программы не подключены к базе."},
+                   {design::LabelLeft, 16, design::LabelWidth, 0}, texts::SSelectDBLabel},
     TControlDesign{TControlId::SelectDB_ButtonEdit, TControlId::SelectDB_Page, "SelectDB_ButtonEdit",
                    {design::LabelLeft, 112, design::LabelWidth, design::ButtonEditHeight}, ""},
     TControlDesign{TControlId::SelectDB_Edit, TControlId::SelectDB_ButtonEdit, "SelectDB_Edit",
@@ -93,11 +93,11 @@ inline constexpr std::array ControlDesigns{
     TControlDesign{TControlId::SelectDB_EllipsisButton, TControlId::SelectDB_ButtonEdit, "SelectDB_EllipsisButton",
                    {design::LabelWidth - design::ButtonEditHeight, 0, design::ButtonEditHeight,
                     design::ButtonEditHeight},
-                   "…"},
+                   texts::SEllipsisCaption},
 
     TControlDesign{TControlId::Update_Page, TControlId::UpdatePages_Notebook, "UPDATE", design::PagePlace, ""},
     TControlDesign{TControlId::UpdateLog_Label, TControlId::Update_Page, "UpdateLog_Label",
-                   {design::LabelLeft, 16, design::LabelWidth, 0}, "Обновление базы данных"},
+                   {design::LabelLeft, 16, design::LabelWidth, 0}, texts::SUpdateLogLabel},
     // In the gap between the label and the log, so that nothing else moves when it shows.
     TControlDesign{TControlId::Backup_ProgressBar, TControlId::Update_Page, "Backup_ProgressBar",
                    {design::LabelLeft, 34, design::LabelWidth, 16}, ""},
@@ -109,9 +109,9 @@ inline constexpr std::array ControlDesigns{
     TControlDesign{TControlId::UpdateTools_Bevel, TControlId::UpdateTools_Panel, "UpdateTools_Bevel",
                    {0, 0, 433, 2}, ""},
     TControlDesign{TControlId::Next_Button, TControlId::UpdateTools_Panel, "Next_Button", {233, 16, 89, 25},
-                   "Далее >"},
+                   texts::SNextCaption},
     TControlDesign{TControlId::Cancel_Button, TControlId::UpdateTools_Panel, "Cancel_Button", {328, 16, 89, 25},
-                   "Отмена"},
+                   texts::SCancelCaption},
 
     TControlDesign{TControlId::DebugMode_Label, std::nullopt, "DebugMode_Label", {8, 343, 0, 0}, ""},
 };

@@ -3,26 +3,20 @@
 #include <exception>
 
 #include "app/ApplicationErrors.h"
+#include "app/Texts.h"
 #include "platform/CaseFold.h"
 #include "platform/Exception.h"
 
 namespace app {
 namespace {
 
-constexpr const char* SDebugSwitch = "-debug";
-constexpr const char* SDebugModeLabel = "Debug Mode";
-constexpr const char* SInternalError = "Внутренняя ошибка программы обновления";
-constexpr const char* SErrorCaption = "Ошибка";
-constexpr const char* SExitQuestion = "Выйти из программы обновления?";
-constexpr const char* SExitCaption = "Выход";
-constexpr const char* SCloseCaption = "Закрыть";
 constexpr int TitleFontEnlargement = 6;
 
-std::string DefaultTitle() { return "Мастер обновления базы данных программы \"Тарвелон\""; }
+std::string DefaultTitle() { return texts::SDefaultTitle; }
 
 std::string VersionInfoText(const package::TEBDataVaseVersion& AFrom, const package::TEBDataVaseVersion& ATo) {
-  return "Этот мастер поможет Вам обновить свою базу данных с версии " + package::FormatVersion(AFrom) +
-         " до версии " + package::FormatVersion(ATo) + ". Для продолжения работы мастера нажмите кнопку Далее.";
+  return texts::SVersionInfoStart + package::FormatVersion(AFrom) + texts::SToVersion + package::FormatVersion(ATo) +
+         texts::SVersionInfoEnd;
 }
 
 }  // namespace
@@ -46,14 +40,15 @@ TfrmMain::~TfrmMain() {
 void TfrmMain::FormCreate() {
   FDebugMode = false;
   FLocaleTimeSettings = FScreen.ReadLocaleTimeSettings();
-  if (!FEnvironment.Arguments.empty() && platform::SameTextIgnoringCase(FEnvironment.Arguments.front(), SDebugSwitch)) {
+  if (!FEnvironment.Arguments.empty() &&
+      platform::SameTextIgnoringCase(FEnvironment.Arguments.front(), texts::SDebugSwitch)) {
     FDebugMode = true;
-    FScreen.SetLabelText(TWizardLabel::DebugMode, SDebugModeLabel);
+    FScreen.SetLabelText(TWizardLabel::DebugMode, texts::SDebugModeLabel);
   }
   FRun.SetDebugMode(FDebugMode);
   FUpdateComplete = false;
   if (!FRun.LoadUpdateInfo()) {
-    FScreen.ShowMessageBox({SInternalError, SErrorCaption, TMessageIcon::Error, TMessageButtons::Ok,
+    FScreen.ShowMessageBox({texts::SInternalError, texts::SErrorCaption, TMessageIcon::Error, TMessageButtons::Ok,
                             TMessageOwner::Application});
     FScreen.Terminate();
     return;
@@ -117,7 +112,7 @@ void TfrmMain::FormCloseQuery(bool& CanClose) {
     CanClose = !FUpdateRunning;
     return;
   }
-  TMessageBox Question{SExitQuestion, SExitCaption, TMessageIcon::Question, TMessageButtons::YesNo,
+  TMessageBox Question{texts::SExitQuestion, texts::SExitCaption, TMessageIcon::Question, TMessageButtons::YesNo,
                        TMessageOwner::Application};
   Question.Question = TWizardQuestion::Exit;
   CanClose = FScreen.ShowMessageBox(Question) == TModalResult::Yes;
@@ -190,7 +185,7 @@ void TfrmMain::EndUpdate(bool AComplete, const std::exception_ptr& AEscaped) {
   FRunOutcome = FRun.RunOutcome();
   FUpdateComplete = AComplete;
   if (FUpdateComplete) {
-    FScreen.SetCancelCaption(SCloseCaption);
+    FScreen.SetCancelCaption(texts::SCloseCaption);
   }
   if (FCloseAfterUpdate && FRunOutcome == TRunOutcome::NotRestored) {
     // The database is not back: the window stays with the lines that say where its contents are.

@@ -1,35 +1,9 @@
 #include "update/DatabaseFileCheck.h"
 
+#include "update/RunTexts.h"
+
 namespace update {
 namespace {
-
-constexpr const char* SNotAFile = "Ошибка: Выбранное имя указывает не на файл базы данных, а на ";
-constexpr const char* SManyNames =
-    "Ошибка: У файла базы данных несколько имён (жёстких ссылок: %n); восстановление из резервной копии "
-    "разделило бы их. Оставьте у файла одно имя и повторите обновление";
-constexpr const char* SNotADatabase = "Ошибка: Выбранный файл не является базой данных Firebird";
-constexpr const char* SSecondaryFile =
-    "Ошибка: Выбранный файл - продолжение многофайловой базы данных, а не сама база данных. Соберите базу "
-    "данных в один файл (gbak -b, затем gbak -c) и повторите обновление";
-constexpr const char* SBackupLocked =
-    "Ошибка: База данных заблокирована для физического резервного копирования (%state): её изменения "
-    "хранятся в разностном файле %delta, которого резервная копия не содержит. Снимите блокировку "
-    "(nbackup -N или ALTER DATABASE END BACKUP) и повторите обновление";
-constexpr const char* SStalled = "состояние stalled";
-constexpr const char* SMerge = "состояние merge";
-constexpr const char* SMultiFile =
-    "Ошибка: База данных продолжается в других файлах (%files); резервная копия одного файла не сохранит её "
-    "целиком. Соберите базу данных в один файл (gbak -b, затем gbak -c) и повторите обновление";
-constexpr const char* SOtherStructure =
-    "Ошибка: База данных записана %writer (структура ODS %ods), а загруженная клиентская библиотека "
-    "Firebird %engine открывает базы данных со структурой ODS %opens. Переведите базу данных в эту версию "
-    "(gbak) или обновите её с клиентской библиотекой своей версии Firebird";
-constexpr const char* SShutDown =
-    "Ошибка: База данных остановлена (shutdown %mode). Верните её в работу командой gfix -online и повторите "
-    "обновление";
-constexpr const char* SNoRoom =
-    "Ошибка: В папке базы данных недостаточно места для резервной копии: нужно %need МБ, свободно %free МБ. "
-    "Освободите место на диске и повторите обновление";
 
 constexpr std::uint64_t Megabyte = 1024 * 1024;
 
@@ -41,15 +15,15 @@ std::string Filled(std::string AText, std::string_view AName, const std::string&
 std::string KindName(platform::TFileKind AKind) {
   switch (AKind) {
     case platform::TFileKind::Directory:
-      return "папку";
+      return texts::SDirectoryKind;
     case platform::TFileKind::Device:
-      return "устройство";
+      return texts::SDeviceKind;
     case platform::TFileKind::Pipe:
-      return "именованный канал";
+      return texts::SPipeKind;
     case platform::TFileKind::Socket:
-      return "сокет";
+      return texts::SSocketKind;
     default:
-      return "особый файл";
+      return texts::SSpecialFileKind;
   }
 }
 
@@ -57,7 +31,7 @@ std::string OdsText(db::TOdsVersion AOds) { return std::to_string(AOds.Major) + 
 
 std::string WriterText(db::TOdsVersion AOds) {
   const std::string Release = db::FirebirdReleaseWriting(AOds);
-  return Release.empty() ? std::string("неизвестной версией Firebird") : "Firebird " + Release;
+  return Release.empty() ? std::string(texts::SUnknownWriter) : texts::SWriterRelease + Release;
 }
 
 std::string ShutdownName(db::TShutdownMode AMode) {
@@ -98,10 +72,10 @@ std::optional<std::string> RefusalOfFile(const platform::TFileFacts& AFacts) {
     case platform::TFileKind::Regular:
       break;
     default:
-      return SNotAFile + KindName(AFacts.Kind);
+      return texts::SNotAFile + KindName(AFacts.Kind);
   }
   if (AFacts.LinkCount > 1) {
-    return Filled(SManyNames, "%n", std::to_string(AFacts.LinkCount));
+    return Filled(texts::SManyNames, "%n", std::to_string(AFacts.LinkCount));
   }
   return std::nullopt;
 }
@@ -113,13 +87,13 @@ std::optional<std::string> RefusalOfRestoreOver(const std::optional<db::TDatabas
   }
   if (AHeader->BackupLock != db::TBackupLockState::None) {
     const std::string Delta = AHeader->DifferenceFile.empty() ? ADataBaseFile + ".delta" : AHeader->DifferenceFile;
-    return Filled(Filled(SBackupLocked, "%state", AHeader->BackupLock == db::TBackupLockState::Merge ? SMerge : SStalled),
-                  "%delta", Delta);
+    const char* State = AHeader->BackupLock == db::TBackupLockState::Merge ? texts::SMerge : texts::SStalled;
+    return Filled(Filled(texts::SBackupLocked, "%state", State), "%delta", Delta);
   }
   if (!AHeader->ContinuationFiles.empty() || AHeader->NextHeaderPage != 0) {
-    const std::string Files =
-        AHeader->ContinuationFiles.empty() ? std::string("их имена не указаны") : JoinedFiles(AHeader->ContinuationFiles);
-    return Filled(SMultiFile, "%files", Files);
+    const std::string Files = AHeader->ContinuationFiles.empty() ? std::string(texts::SUnnamedFiles)
+                                                                 : JoinedFiles(AHeader->ContinuationFiles);
+    return Filled(texts::SMultiFile, "%files", Files);
   }
   return std::nullopt;
 }
@@ -127,15 +101,16 @@ std::optional<std::string> RefusalOfRestoreOver(const std::optional<db::TDatabas
 std::optional<std::string> RefusalOfHeader(const std::optional<db::TDatabaseHeader>& AHeader,
                                            std::optional<int> AEngineMajor, const std::string& ADataBaseFile) {
   if (!AHeader) {
-    return std::string(SNotADatabase);
+    return std::string(texts::SNotADatabase);
   }
   if (AHeader->FileSequence != 0) {
-    return std::string(SSecondaryFile);
+    return std::string(texts::SSecondaryFile);
   }
   // Only an engine whose structures are known here can be taken at its word.
   const auto Opens = AEngineMajor ? db::OdsWrittenBy(*AEngineMajor) : std::nullopt;
   if (Opens && !db::EngineOpens(*AEngineMajor, AHeader->Ods)) {
-    std::string Text = Filled(Filled(SOtherStructure, "%writer", WriterText(AHeader->Ods)), "%ods", OdsText(AHeader->Ods));
+    std::string Text = Filled(texts::SOtherStructure, "%writer", WriterText(AHeader->Ods));
+    Text = Filled(std::move(Text), "%ods", OdsText(AHeader->Ods));
     Text = Filled(std::move(Text), "%engine", std::to_string(*AEngineMajor));
     return Filled(std::move(Text), "%opens", OdsText(*Opens));
   }
@@ -143,14 +118,15 @@ std::optional<std::string> RefusalOfHeader(const std::optional<db::TDatabaseHead
     return Refusal;
   }
   if (AHeader->Shutdown != db::TShutdownMode::Online) {
-    return Filled(SShutDown, "%mode", ShutdownName(AHeader->Shutdown));
+    return Filled(texts::SShutDown, "%mode", ShutdownName(AHeader->Shutdown));
   }
   return std::nullopt;
 }
 
 std::string NoRoomRefusal(std::uint64_t ADatabaseSize, std::uint64_t AFreeSpace) {
   const std::uint64_t Needed = (ADatabaseSize + Megabyte - 1) / Megabyte;
-  return Filled(Filled(SNoRoom, "%need", std::to_string(Needed)), "%free", std::to_string(AFreeSpace / Megabyte));
+  return Filled(Filled(texts::SNoRoom, "%need", std::to_string(Needed)), "%free",
+                std::to_string(AFreeSpace / Megabyte));
 }
 
 }  // namespace update

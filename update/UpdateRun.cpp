@@ -21,6 +21,7 @@
 #include "platform/TextCodec.h"
 #include "update/DatabaseFileCheck.h"
 #include "update/RunFiles.h"
+#include "update/RunTexts.h"
 
 namespace update {
 
@@ -35,54 +36,6 @@ struct TPendingRunHold {
 };
 
 namespace {
-
-constexpr const char* SBackupCreated = "Резервная копия базы данных успешно создана";
-constexpr const char* SFileAccessError = "Ошибка при доступе к файлу базы данных. Код ошибки ";
-constexpr const char* SRunningBlock = "Выполнение блока обновления ";
-constexpr const char* SUpdateStopped = "Обновление базы данных прервано пользователем";
-constexpr const char* SUpdateFailed = "Обновление базы данных завершено с ошибками";
-constexpr const char* SUpdateDone = "Обновление базы данных завершено";
-constexpr const char* SRestored = "Файл базы данных восстановлен";
-constexpr const char* SBackupKept = "Резервная копия базы данных сохранена в файле ";
-constexpr const char* SDeleteBackupQuestion = "Удалить резервную копию базы данных?";
-constexpr const char* SBackupDeleted = "Резервная копия базы данных удалена";
-constexpr const char* SDebugModeError = "Debug Mode Error";
-constexpr const char* SErrorCaption = "Ошибка";
-constexpr const char* SInterruptedQuestion =
-    "Предыдущее обновление этой базы данных было прервано. Резервная копия базы данных сохранена в файле %s. "
-    "Восстановить базу данных из резервной копии?";
-constexpr const char* SInterruptedRestored = "База данных восстановлена из резервной копии";
-constexpr const char* SInterruptedBackupMissing =
-    "Предыдущее обновление этой базы данных было прервано, но его резервная копия %s не найдена. "
-    "Запись о прерванном обновлении удалена";
-
-constexpr const char* SBackupMissing =
-    "Ошибка: Резервная копия базы данных %s не найдена, восстановить базу данных из неё невозможно";
-constexpr const char* SRunGoingOn =
-    "Сейчас эту базу данных обновляет другая запущенная программа обновления. Дождитесь окончания её работы";
-constexpr const char* SRunGoingOnRefused =
-    "Ошибка: Сейчас эту базу данных обновляет другая запущенная программа обновления";
-constexpr const char* SRealFile = "Выбранное имя указывает на файл базы данных ";
-// "Ошибка: В блоке обновления 2 есть символ «ä» (U+00E4), которого нет в кодировке CP1251; ..."
-constexpr const char* SUnsendableInBlock = "Ошибка: В блоке обновления ";
-constexpr const char* SUnsendableInFileName = "Ошибка: В имени файла базы данных ";
-constexpr const char* SUnsendableCharacter = " есть символ ";
-constexpr const char* SNotInCharset = ", которого нет в кодировке ";
-constexpr const char* SDatabaseUnchanged = "; база данных не изменена";
-// "Ошибка: Сценарий обновления не читается целиком: байт 0xC0 (смещение 34) не является текстом; ..."
-constexpr const char* SUnreadableScript = "Ошибка: Сценарий обновления не читается целиком: байт ";
-constexpr const char* SUnreadableAt = " (смещение ";
-constexpr const char* SNotText = ") не является текстом";
-
-constexpr const char* SDiscardPendingQuestion =
-    "Удалить резервную копию базы данных %s? Вернуть базу данных к состоянию до прерванного обновления будет "
-    "невозможно.";
-constexpr const char* SPendingBackupKept =
-    "Резервная копия базы данных сохранена в файле %s. Пока база данных не восстановлена из неё или она не "
-    "удалена, обновить эту базу данных нельзя.";
-constexpr const char* SPendingRunRefused =
-    "Ошибка: Предыдущее обновление этой базы данных было прервано. Резервная копия базы данных сохранена в "
-    "файле %s";
 
 // A record is a few dozen bytes; anything much larger under its name is not one.
 constexpr std::size_t MaxRunRecordSize = 4096;
@@ -133,18 +86,9 @@ std::string WithName(std::string AFormat, const std::string& AName) {
 }
 
 std::string UnsendableLine(const char* AStart, const std::string& AWhere, const platform::TUnsendableCharacter& AFound) {
-  return AStart + AWhere + SUnsendableCharacter + platform::DescribeCharacter(AFound.Character) + SNotInCharset +
-         platform::LocaleCharset() + SDatabaseUnchanged;
+  return AStart + AWhere + texts::SUnsendableCharacter + platform::DescribeCharacter(AFound.Character) +
+         texts::SNotInCharset + platform::LocaleCharset() + texts::SDatabaseUnchanged;
 }
-
-
-constexpr const char* SConnecting = "Подключение к базе данных ";
-constexpr const char* SReadOnlyDrive = "Ошибка: Файл базы данных не может быть изменен";
-constexpr const char* SFileNotFound = "Ошибка: Файл базы данных не найден";
-constexpr const char* SUnknownStructure = "Ошибка: Неизвестная структура базы данных";
-constexpr const char* SServiceDataError = "Ошибка: Ошибка чтения служебных данных";
-constexpr const char* SUnsupportedVersion = "Ошибка: Неподдерживаемая версия базы данных";
-constexpr const char* SConnected = "Подготовка к обновлению и проверка базы данных завершена";
 
 constexpr const char* SSysVarQuery = "SELECT ID, S_PARAM, V_INTEGER, V_FLOAT, V_STRING, V_TIMESTAMP FROM SYS_VAR;";
 
@@ -213,7 +157,7 @@ bool TUpdateRun::RunStopped() {
   }
   if (!FStopLogged) {
     FStopLogged = true;
-    AddLogMessage(SUpdateStopped);
+    AddLogMessage(texts::SUpdateStopped);
   }
   return true;
 }
@@ -254,7 +198,7 @@ TRunOutcome TUpdateRun::RunOnce() {
   const std::string BackupFile = platform::SplitPath(FDBRealFile).Folder + BackupFileName(FEnvironment.Clock());
   const bool Backed = MakeBackup(BackupFile, Facts.Size, Hold);
   if (Backed) {
-    AddLogMessage(SBackupCreated);
+    AddLogMessage(texts::SBackupCreated);
     FReport.BackedUp = FEnvironment.Clock();
   }
   if (!Backed || !RecordRunStart(BackupFile)) {
@@ -294,7 +238,7 @@ platform::TFileFacts TUpdateRun::ResolveDatabaseFile() {
   platform::TFileFacts Facts = platform::InspectFile(FDBFileName);
   FDBRealFile = RealFileOf(FDBFileName, Facts);
   if (Facts.Kind != platform::TFileKind::Missing && !platform::SamePath(FDBRealFile, FDBFileName)) {
-    AddLogMessage(SRealFile + FDBRealFile);
+    AddLogMessage(texts::SRealFile + FDBRealFile);
   }
   return Facts;
 }
@@ -331,17 +275,17 @@ bool TUpdateRun::CheckTextsCanBeSent() {
   if (const auto Unreadable = Script ? package::FindUnreadableByte(*Script) : std::nullopt) {
     char Byte[8];
     std::snprintf(Byte, sizeof Byte, "0x%02X", static_cast<unsigned>((*Script)[*Unreadable]));
-    AddLogMessage(SUnreadableScript + std::string(Byte) + SUnreadableAt + std::to_string(*Unreadable) + SNotText +
-                  SDatabaseUnchanged);
+    AddLogMessage(texts::SUnreadableScript + std::string(Byte) + texts::SUnreadableAt + std::to_string(*Unreadable) +
+                  texts::SNotText + texts::SDatabaseUnchanged);
     return false;
   }
   if (const auto Found = platform::FindUnsendableInFileName(FDBFileName)) {
-    AddLogMessage(UnsendableLine(SUnsendableInFileName, FDBFileName, *Found));
+    AddLogMessage(UnsendableLine(texts::SUnsendableInFileName, FDBFileName, *Found));
     return false;
   }
   for (std::size_t Index = 0; Index < FPackage.FScriptBlock.size(); ++Index) {
     if (const auto Found = platform::FindUnsendableCharacter(FPackage.FScriptBlock[Index])) {
-      AddLogMessage(UnsendableLine(SUnsendableInBlock, std::to_string(Index), *Found));
+      AddLogMessage(UnsendableLine(texts::SUnsendableInBlock, std::to_string(Index), *Found));
       return false;
     }
   }
@@ -371,7 +315,7 @@ void TUpdateRun::RunOnDatabase(const std::string& ADataBaseFile) {
   RunScriptBlocks();
   FReport.BlocksDone = FEnvironment.Clock();
   if (!RunStopped()) {
-    AddLogMessage(FUpdateError ? SUpdateFailed : SUpdateDone);
+    AddLogMessage(FUpdateError ? texts::SUpdateFailed : texts::SUpdateDone);
   }
   DataBaseDisconnect();
 }
@@ -417,7 +361,7 @@ bool TUpdateRun::MakeBackup(const std::string& ABackupFile, std::uint64_t ADatab
   if (Copy.Done) {
     // The copy is complete but its name may not survive a crash: nothing is changed on such a
     // backup, and the user learns where it is.
-    AddLogMessage(SBackupKept + ABackupFile);
+    AddLogMessage(texts::SBackupKept + ABackupFile);
   }
   return false;
 }
@@ -443,7 +387,7 @@ bool TUpdateRun::RecordRunStart(const std::string& ABackupFile) {
   if (Written.Done) {
     RemoveRunRecord();
   }
-  AddLogMessage(SBackupKept + ABackupFile);
+  AddLogMessage(texts::SBackupKept + ABackupFile);
   return false;
 }
 
@@ -470,7 +414,7 @@ void TUpdateRun::RunScriptBlock(std::size_t AIndex) {
   // commits none of it.
   db::TIBTransactionScope Transaction(UpdateIBTransaction);
   try {
-    AddLogMessage(SRunningBlock + std::to_string(AIndex));
+    AddLogMessage(texts::SRunningBlock + std::to_string(AIndex));
     {
       // A stop cancels the statement that runs, and the executor starts no other.
       const db::TIBCancelOnStop CancelOnStop(UpdateIBDatabase, FStop);
@@ -482,7 +426,7 @@ void TUpdateRun::RunScriptBlock(std::size_t AIndex) {
     Transaction.Commit();
   } catch (const std::exception& Error) {
     if (FDebugMode) {
-      FHost.ShowMessageBox({UpdateIBScript.ScriptText(), SDebugModeError, TMessageIcon::Error,
+      FHost.ShowMessageBox({UpdateIBScript.ScriptText(), texts::SDebugModeError, TMessageIcon::Error,
                               TMessageButtons::Ok, TMessageOwner::Application});
     }
     Transaction.Rollback();
@@ -532,16 +476,16 @@ void TUpdateRun::RestoreBackup(const std::string& ABackupFile) {
     // The record stays: the next start offers to put this backup back.
     FRestoreFailed = true;
     FReport.BackupKept = platform::FileExists(ABackupFile);
-    AddLogMessage(FReport.BackupKept ? SBackupKept + ABackupFile : WithName(SBackupMissing, ABackupFile));
+    AddLogMessage(FReport.BackupKept ? texts::SBackupKept + ABackupFile : WithName(texts::SBackupMissing, ABackupFile));
     return;
   }
   FReport.BackupKept = false;
-  AddLogMessage(SRestored);
+  AddLogMessage(texts::SRestored);
   RemoveRunRecord();
 }
 
 void TUpdateRun::OfferBackupDeletion(const std::string& ABackupFile) {
-  TMessageBox Question{SDeleteBackupQuestion, std::nullopt, TMessageIcon::Question, TMessageButtons::YesNo,
+  TMessageBox Question{texts::SDeleteBackupQuestion, std::nullopt, TMessageIcon::Question, TMessageButtons::YesNo,
                        TMessageOwner::Application};
   Question.Question = TRunQuestion::DeleteBackup;
   const auto Answer = FHost.ShowMessageBox(Question);
@@ -556,10 +500,12 @@ void TUpdateRun::OfferBackupDeletion(const std::string& ABackupFile) {
   if (Deleted.Error != 0) {
     LogFileAccessError(Deleted.Error);
   }
-  AddLogMessage(SBackupDeleted);
+  AddLogMessage(texts::SBackupDeleted);
 }
 
-void TUpdateRun::LogFileAccessError(int AErrorCode) { AddLogMessage(SFileAccessError + std::to_string(AErrorCode)); }
+void TUpdateRun::LogFileAccessError(int AErrorCode) {
+  AddLogMessage(texts::SFileAccessError + std::to_string(AErrorCode));
+}
 
 bool TUpdateRun::CheckNoPendingRun(TPendingRunHold& AHold) {
   const auto Pending = FindPendingRun(FDBRealFile);
@@ -571,7 +517,7 @@ bool TUpdateRun::CheckNoPendingRun(TPendingRunHold& AHold) {
   AHold.Record.reset();
   if (AHold.HeldElsewhere) {
     FUpdateError = true;
-    AddLogMessage(SRunGoingOnRefused);
+    AddLogMessage(texts::SRunGoingOnRefused);
     return false;
   }
   if (!platform::FileExists(Pending->BackupFile)) {
@@ -579,7 +525,7 @@ bool TUpdateRun::CheckNoPendingRun(TPendingRunHold& AHold) {
   }
   // Its record must go on naming the old contents: a new run would write its own.
   FUpdateError = true;
-  AddLogMessage(WithName(SPendingRunRefused, Pending->BackupFile));
+  AddLogMessage(WithName(texts::SPendingRunRefused, Pending->BackupFile));
   return false;
 }
 
@@ -595,7 +541,7 @@ void TUpdateRun::CheckInterruptedUpdate() {
   if (Hold.HeldElsewhere) {
     FRunOutcome = TRunOutcome::NothingDone;
     FRunMayStart = false;
-    ShowInformation(SRunGoingOn);
+    ShowInformation(texts::SRunGoingOn);
     return;
   }
   // Read again under the hold: another program may have put it right since the first look.
@@ -605,10 +551,10 @@ void TUpdateRun::CheckInterruptedUpdate() {
   }
   if (!platform::FileExists(Pending->BackupFile)) {
     (void)FEnvironment.FileOperations->DeleteFile(Pending->RecordFile);
-    ShowInformation(WithName(SInterruptedBackupMissing, Pending->BackupName));
+    ShowInformation(WithName(texts::SInterruptedBackupMissing, Pending->BackupName));
     return;
   }
-  TMessageBox Question{WithName(SInterruptedQuestion, Pending->BackupFile), std::nullopt, TMessageIcon::Question,
+  TMessageBox Question{WithName(texts::SInterruptedQuestion, Pending->BackupFile), std::nullopt, TMessageIcon::Question,
                        TMessageButtons::YesNo, TMessageOwner::Application};
   Question.Question = TRunQuestion::RestoreInterrupted;
   // Pending until it is put back or discarded.
@@ -621,7 +567,7 @@ void TUpdateRun::CheckInterruptedUpdate() {
 }
 
 void TUpdateRun::OfferPendingBackupDeletion(const std::string& ABackupFile, const std::string& ARecordFile) {
-  TMessageBox Question{WithName(SDiscardPendingQuestion, ABackupFile), std::nullopt, TMessageIcon::Question,
+  TMessageBox Question{WithName(texts::SDiscardPendingQuestion, ABackupFile), std::nullopt, TMessageIcon::Question,
                        TMessageButtons::YesNo, TMessageOwner::Application};
   Question.DefaultNo = true;  // what it deletes is the only copy of the old contents
   Question.Question = TRunQuestion::DiscardPendingBackup;
@@ -638,13 +584,13 @@ void TUpdateRun::OfferPendingBackupDeletion(const std::string& ABackupFile, cons
       if (Removed.Error != 0) {
         ShowFileAccessError(Removed.Error);
       }
-      ShowInformation(SBackupDeleted);
+      ShowInformation(texts::SBackupDeleted);
       return;
     }
   }
   // Kept: no new run of this database until the backup is put back or discarded.
   FRunMayStart = false;
-  ShowInformation(WithName(SPendingBackupKept, ABackupFile));
+  ShowInformation(WithName(texts::SPendingBackupKept, ABackupFile));
 }
 
 void TUpdateRun::RestoreInterruptedUpdate(const std::string& ABackupFile, const std::string& ARecordFile,
@@ -660,7 +606,7 @@ void TUpdateRun::RestoreInterruptedUpdate(const std::string& ABackupFile, const 
   const auto Refusal = RefusalOfRestoreOver(ReadDatabaseHeader(FDBRealFile), FDBRealFile);
   if (Refusal) {
     FHost.ShowMessageBox(
-        {*Refusal, SErrorCaption, TMessageIcon::Error, TMessageButtons::Ok, TMessageOwner::Application});
+        {*Refusal, texts::SErrorCaption, TMessageIcon::Error, TMessageButtons::Ok, TMessageOwner::Application});
     FRunMayStart = false;
     return;
   }
@@ -676,7 +622,7 @@ void TUpdateRun::RestoreInterruptedUpdate(const std::string& ABackupFile, const 
   if (Removed.Error != 0) {
     ShowFileAccessError(Removed.Error);
   }
-  ShowInformation(SInterruptedRestored);
+  ShowInformation(texts::SInterruptedRestored);
 }
 
 void TUpdateRun::RemoveLeftovers() {
@@ -705,7 +651,7 @@ void TUpdateRun::RemoveLeftovers() {
 }
 
 void TUpdateRun::ShowFileAccessError(int AErrorCode) {
-  FHost.ShowMessageBox({SFileAccessError + std::to_string(AErrorCode), SErrorCaption, TMessageIcon::Error,
+  FHost.ShowMessageBox({texts::SFileAccessError + std::to_string(AErrorCode), texts::SErrorCaption, TMessageIcon::Error,
                           TMessageButtons::Ok, TMessageOwner::Application});
 }
 
@@ -728,7 +674,7 @@ void TUpdateRun::ReportBlockError(const std::string& AError, const std::string& 
 
 void TUpdateRun::UpdateIBScriptParseError(const std::string& Error, const std::string& SQLText) {
   ReportBlockError(Error, SQLText, 0, 0);
-  AddLogMessage("Parse error " + Error + " in SQL text " + SQLText);
+  AddLogMessage(texts::SParseError + Error + texts::SInSQLText + SQLText);
   FUpdateError = true;
 }
 
@@ -737,7 +683,7 @@ void TUpdateRun::UpdateIBScriptExecuteError(const std::string& Error, const std:
     return;  // most likely the cancel of the stop itself; the run is undone either way
   }
   ReportBlockError(Error, SQLText, UpdateIBScript.ErrorSQLCode(), UpdateIBScript.ErrorEngineCode());
-  AddLogMessage("Execute error " + Error + " in SQL text " + SQLText);
+  AddLogMessage(texts::SExecuteError + Error + texts::SInSQLText + SQLText);
   FUpdateError = true;
 }
 
@@ -748,13 +694,13 @@ bool TUpdateRun::DataBaseConnect(const std::string& ADataBaseFile) {
     return false;
   }
   UpdateIBDatabase.SetLoginPrompt(false);
-  AddLogMessage(SConnecting + ADataBaseFile + "...");
+  AddLogMessage(texts::SConnecting + ADataBaseFile + texts::SConnectingEnd);
   if (!IsWritableDrive(platform::GetDriveKind(ADataBaseFile))) {
-    AddLogMessage(SReadOnlyDrive);
+    AddLogMessage(texts::SReadOnlyDrive);
     return false;
   }
   if (!platform::FileExists(ADataBaseFile)) {
-    AddLogMessage(SFileNotFound);
+    AddLogMessage(texts::SFileNotFound);
     return false;
   }
   UpdateIBDatabase.SetDatabaseName(ADataBaseFile);
@@ -772,18 +718,18 @@ bool TUpdateRun::DataBaseConnect(const std::string& ADataBaseFile) {
   const std::vector<std::string> Tables = UpdateIBDatabase.GetTableNames();
   const char* Failure = nullptr;
   if (!CheckDBTables(Tables)) {
-    Failure = SUnknownStructure;
+    Failure = texts::SUnknownStructure;
   } else if (!LoadDBSysVar()) {
-    Failure = SServiceDataError;
+    Failure = texts::SServiceDataError;
   } else if (!CheckDBVersion(FReadDBVer.MajorVersion, FReadDBVer.MinorVersion, FReadDBVer.BuildVersion)) {
-    Failure = SUnsupportedVersion;
+    Failure = texts::SUnsupportedVersion;
   }
   if (Failure != nullptr) {
     DataBaseDisconnect();
     AddLogMessage(Failure);
     return false;
   }
-  AddLogMessage(SConnected);
+  AddLogMessage(texts::SConnected);
   return true;
 }
 

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "app/Texts.h"
+
 namespace app {
 namespace {
 
@@ -62,10 +64,7 @@ bool HasDisplay(const TDisplaySettings& ASettings, const std::vector<std::string
 
 std::string NoDisplayMessage(const std::string& AProgramName) {
   std::string Line = AProgramName;
-  Line.append(": окну мастера обновления нужен дисплей, а он не задан (нет ни DISPLAY, ни WAYLAND_DISPLAY); "
-              "обновить базу данных без окна: ")
-      .append(AProgramName)
-      .append(" --database ФАЙЛ");
+  Line.append(": ").append(texts::SNoDisplay).append(AProgramName).append(texts::SDatabaseOptionUsage);
   return Line;
 }
 

@@ -31,6 +31,7 @@
 #include "app/ApplicationErrors.h"
 #include "app/ClientLibraryStart.h"
 #include "app/CommandLine.h"
+#include "app/Texts.h"
 #include "app/UnattendedRun.h"
 #include "app/WindowDesign.h"
 #include "app/qt/DisplayCheck.h"
@@ -76,7 +77,7 @@ QPixmap ToPixmap(const TEmbeddedPicture& APicture) {
 TfrmMainWindow::TfrmMainWindow(TWizardEnvironment AEnvironment)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
   setObjectName("frmMain");
-  setWindowTitle(ToQString(WindowCaption));
+  setWindowTitle(ToQString(texts::SWindowCaption));
   setFont(QFont(QStringLiteral("Tahoma"), 8));
   setFixedSize(WindowClientWidth, WindowClientHeight);
   CreateControls();
@@ -272,7 +273,7 @@ std::optional<std::string> TfrmMainWindow::RunOpenDialog() {
   Dialog.setObjectName("DBOpenDialog");
   Dialog.setFileMode(QFileDialog::ExistingFile);
   Dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  Dialog.setNameFilter(QStringLiteral("Базы данных (*.fdb)"));
+  Dialog.setNameFilter(ToQString(texts::SDatabaseFileFilter));
   Dialog.setDefaultSuffix(QStringLiteral("fdb"));
   const bool Chosen = Dialog.exec() == QDialog::Accepted && !Dialog.selectedFiles().isEmpty();
   // The ellipsis belongs to the path box: the keys go back there, not to the button, whether the
@@ -458,8 +459,8 @@ int RunWizard(const TStartOptions& AOptions) {
                          reinterpret_cast<std::uintptr_t>(&RunWizard));
   if (!Client.Library) {
     // Nothing of the wizard exists yet: the last-resort display of the run-time library.
-    QMessageBox Box(QMessageBox::Critical, QString::fromLatin1(ApplicationErrorCaption), ToQString(Client.ErrorText),
-                    QMessageBox::Ok);
+    QMessageBox Box(QMessageBox::Critical, QString::fromLatin1(texts::SApplicationErrorCaption),
+                    ToQString(Client.ErrorText), QMessageBox::Ok);
     Box.setObjectName("ApplicationErrorBox");
     Box.setTextFormat(Qt::PlainText);
     Box.exec();

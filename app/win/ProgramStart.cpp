@@ -9,6 +9,7 @@
 
 #include "app/ApplicationErrors.h"
 #include "app/ClientLibraryStart.h"
+#include "app/Texts.h"
 #include "db/ClientLibrarySearch.h"
 #include "db/IBErrors.h"
 #include "platform/Exception.h"
@@ -45,7 +46,7 @@ int RunWizard(const TStartOptions& AOptions) {
     if (Client.BitnessAdvice) {
       Text.append(*Client.BitnessAdvice).append("\r\n");
     }
-    MessageBoxW(nullptr, Widen(Text).c_str(), Widen(ApplicationErrorCaption).c_str(), MB_OK | MB_ICONERROR);
+    MessageBoxW(nullptr, Widen(Text).c_str(), Widen(texts::SApplicationErrorCaption).c_str(), MB_OK | MB_ICONERROR);
     return 1;
   }
   return RunWindow(

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "app/Texts.h"
 #include "app/win/LocaleSettings.h"
 #include "app/win/WindowResources.h"
 
@@ -240,8 +241,9 @@ TfrmMainWindow::TfrmMainWindow(TWizardEnvironment AEnvironment) {
   // Its DPI is known once it exists: first made at the system's, then sized for its own.
   FPixelsPerInch = win::ScreenPixelsPerInch();
   const SIZE Frame = win::WindowSizeAt(FPixelsPerInch);
-  FHandle.reset(CreateWindowExW(win::WindowExStyle, MainWindowClass, Widen(WindowCaption).c_str(), win::WindowStyle,
-                                0, 0, Frame.cx, Frame.cy, nullptr, nullptr, GetModuleHandleW(nullptr), this));
+  FHandle.reset(CreateWindowExW(win::WindowExStyle, MainWindowClass, Widen(texts::SWindowCaption).c_str(),
+                                win::WindowStyle, 0, 0, Frame.cx, Frame.cy, nullptr, nullptr, GetModuleHandleW(nullptr),
+                                this));
   if (!FHandle) {
     throw std::runtime_error("The window cannot be created");
   }

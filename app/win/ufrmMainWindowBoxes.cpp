@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/Texts.h"
+
 namespace app {
 namespace {
 
@@ -106,7 +108,7 @@ std::optional<std::string> TfrmMainWindow::RunOpenDialog() {
   WriteLog();  // what led to the dialog shows while it is open
   // The description and the pattern of the one file type, each ended by a null, and a null
   // after the last.
-  std::wstring Filter = Widen("Базы данных (*.fdb)");
+  std::wstring Filter = Widen(texts::SDatabaseFileFilter);
   Filter += L'\0';
   Filter += L"*.fdb";
   Filter += L'\0';

@@ -1,0 +1,111 @@
+#pragma once
+
+// Every text that the update run logs or shows in a box, in one place, each once: a wording is
+// changed here and nowhere else. The pieces that run into one another ("Ошибка: В блоке
+// обновления " + number + " есть символ " + ...) read as the line they make. Placeholders
+// ("%s", "%n", "%state", ...) are filled where the texts are used.
+
+namespace update::texts {
+
+// The run's log.
+inline constexpr const char* SRealFile = "Выбранное имя указывает на файл базы данных ";
+inline constexpr const char* SBackupCreated = "Резервная копия базы данных успешно создана";
+inline constexpr const char* SFileAccessError = "Ошибка при доступе к файлу базы данных. Код ошибки ";
+inline constexpr const char* SConnecting = "Подключение к базе данных ";
+inline constexpr const char* SConnectingEnd = "...";
+inline constexpr const char* SConnected = "Подготовка к обновлению и проверка базы данных завершена";
+inline constexpr const char* SRunningBlock = "Выполнение блока обновления ";
+inline constexpr const char* SParseError = "Parse error ";
+inline constexpr const char* SExecuteError = "Execute error ";
+inline constexpr const char* SInSQLText = " in SQL text ";
+inline constexpr const char* SUpdateStopped = "Обновление базы данных прервано пользователем";
+inline constexpr const char* SUpdateFailed = "Обновление базы данных завершено с ошибками";
+inline constexpr const char* SUpdateDone = "Обновление базы данных завершено";
+inline constexpr const char* SRestored = "Файл базы данных восстановлен";
+inline constexpr const char* SBackupKept = "Резервная копия базы данных сохранена в файле ";
+inline constexpr const char* SBackupDeleted = "Резервная копия базы данных удалена";
+inline constexpr const char* SBackupMissing =
+    "Ошибка: Резервная копия базы данных %s не найдена, восстановить базу данных из неё невозможно";
+
+// Refusals in the log: the database is not touched.
+inline constexpr const char* SRunGoingOnRefused =
+    "Ошибка: Сейчас эту базу данных обновляет другая запущенная программа обновления";
+inline constexpr const char* SPendingRunRefused =
+    "Ошибка: Предыдущее обновление этой базы данных было прервано. Резервная копия базы данных сохранена в "
+    "файле %s";
+inline constexpr const char* SReadOnlyDrive = "Ошибка: Файл базы данных не может быть изменен";
+inline constexpr const char* SFileNotFound = "Ошибка: Файл базы данных не найден";
+inline constexpr const char* SUnknownStructure = "Ошибка: Неизвестная структура базы данных";
+inline constexpr const char* SServiceDataError = "Ошибка: Ошибка чтения служебных данных";
+inline constexpr const char* SUnsupportedVersion = "Ошибка: Неподдерживаемая версия базы данных";
+// "Ошибка: В блоке обновления 2 есть символ «ä» (U+00E4), которого нет в кодировке CP1251; ..."
+inline constexpr const char* SUnsendableInBlock = "Ошибка: В блоке обновления ";
+inline constexpr const char* SUnsendableInFileName = "Ошибка: В имени файла базы данных ";
+inline constexpr const char* SUnsendableCharacter = " есть символ ";
+inline constexpr const char* SNotInCharset = ", которого нет в кодировке ";
+inline constexpr const char* SDatabaseUnchanged = "; база данных не изменена";
+// "Ошибка: Сценарий обновления не читается целиком: байт 0xC0 (смещение 34) не является текстом; ..."
+inline constexpr const char* SUnreadableScript = "Ошибка: Сценарий обновления не читается целиком: байт ";
+inline constexpr const char* SUnreadableAt = " (смещение ";
+inline constexpr const char* SNotText = ") не является текстом";
+
+// Refusals of the chosen file, in the log or in a box ("%..." filled by the checks).
+// "Ошибка: Выбранное имя указывает не на файл базы данных, а на папку"
+inline constexpr const char* SNotAFile = "Ошибка: Выбранное имя указывает не на файл базы данных, а на ";
+inline constexpr const char* SDirectoryKind = "папку";
+inline constexpr const char* SDeviceKind = "устройство";
+inline constexpr const char* SPipeKind = "именованный канал";
+inline constexpr const char* SSocketKind = "сокет";
+inline constexpr const char* SSpecialFileKind = "особый файл";
+inline constexpr const char* SManyNames =
+    "Ошибка: У файла базы данных несколько имён (жёстких ссылок: %n); восстановление из резервной копии "
+    "разделило бы их. Оставьте у файла одно имя и повторите обновление";
+inline constexpr const char* SNotADatabase = "Ошибка: Выбранный файл не является базой данных Firebird";
+inline constexpr const char* SSecondaryFile =
+    "Ошибка: Выбранный файл - продолжение многофайловой базы данных, а не сама база данных. Соберите базу "
+    "данных в один файл (gbak -b, затем gbak -c) и повторите обновление";
+inline constexpr const char* SBackupLocked =
+    "Ошибка: База данных заблокирована для физического резервного копирования (%state): её изменения "
+    "хранятся в разностном файле %delta, которого резервная копия не содержит. Снимите блокировку "
+    "(nbackup -N или ALTER DATABASE END BACKUP) и повторите обновление";
+inline constexpr const char* SStalled = "состояние stalled";
+inline constexpr const char* SMerge = "состояние merge";
+inline constexpr const char* SMultiFile =
+    "Ошибка: База данных продолжается в других файлах (%files); резервная копия одного файла не сохранит её "
+    "целиком. Соберите базу данных в один файл (gbak -b, затем gbak -c) и повторите обновление";
+inline constexpr const char* SUnnamedFiles = "их имена не указаны";
+inline constexpr const char* SOtherStructure =
+    "Ошибка: База данных записана %writer (структура ODS %ods), а загруженная клиентская библиотека "
+    "Firebird %engine открывает базы данных со структурой ODS %opens. Переведите базу данных в эту версию "
+    "(gbak) или обновите её с клиентской библиотекой своей версии Firebird";
+// %writer: "Firebird 3.0", or the release left unknown.
+inline constexpr const char* SWriterRelease = "Firebird ";
+inline constexpr const char* SUnknownWriter = "неизвестной версией Firebird";
+inline constexpr const char* SShutDown =
+    "Ошибка: База данных остановлена (shutdown %mode). Верните её в работу командой gfix -online и повторите "
+    "обновление";
+inline constexpr const char* SNoRoom =
+    "Ошибка: В папке базы данных недостаточно места для резервной копии: нужно %need МБ, свободно %free МБ. "
+    "Освободите место на диске и повторите обновление";
+
+// Boxes ("%s": a backup's name or path).
+inline constexpr const char* SErrorCaption = "Ошибка";
+inline constexpr const char* SDebugModeError = "Debug Mode Error";
+inline constexpr const char* SDeleteBackupQuestion = "Удалить резервную копию базы данных?";
+inline constexpr const char* SRunGoingOn =
+    "Сейчас эту базу данных обновляет другая запущенная программа обновления. Дождитесь окончания её работы";
+inline constexpr const char* SInterruptedQuestion =
+    "Предыдущее обновление этой базы данных было прервано. Резервная копия базы данных сохранена в файле %s. "
+    "Восстановить базу данных из резервной копии?";
+inline constexpr const char* SInterruptedRestored = "База данных восстановлена из резервной копии";
+inline constexpr const char* SInterruptedBackupMissing =
+    "Предыдущее обновление этой базы данных было прервано, но его резервная копия %s не найдена. "
+    "Запись о прерванном обновлении удалена";
+inline constexpr const char* SDiscardPendingQuestion =
+    "Удалить резервную копию базы данных %s? Вернуть базу данных к состоянию до прерванного обновления будет "
+    "невозможно.";
+inline constexpr const char* SPendingBackupKept =
+    "Резервная копия базы данных сохранена в файле %s. Пока база данных не восстановлена из неё или она не "
+    "удалена, обновить эту базу данных нельзя.";
+
+}  // namespace update::texts

@@ -40,11 +40,12 @@ private:
 
 void LookAtTheDatabase(benchmark::State& AState, const fs::path& AWhere) {
   const TLookFixture Fixture(AWhere);
+  platform::TSystemFileOperations Files;
   for (auto _ : AState) {
-    const platform::TFileFacts Facts = platform::InspectFile(Fixture.FDatabase);
+    const platform::TFileFacts Facts = Files.InspectFile(Fixture.FDatabase);
     const std::string Real = update::RealFileOf(Fixture.FDatabase, Facts);
     int Error = 0;
-    const auto Header = update::ReadDatabaseHeader(Real, Error);
+    const auto Header = update::ReadDatabaseHeader(Files, Real, Error);
     auto Refusal = update::RefusalOfFile(Facts);
     if (!Refusal) {
       Refusal = update::RefusalOfHeader(Header, 3, Real);

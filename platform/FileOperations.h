@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileSystem.h"
+
 namespace platform {
 
 // An exclusive lock on a file, held until the object goes away.
@@ -87,6 +89,18 @@ public:
   // another program has the file open.
   [[nodiscard]] TFileResult ReplaceHeldFile(std::unique_ptr<TFileLock> AHold, const std::string& AFrom,
                                             const std::string& ATo);
+
+  // The looks that a run takes before it acts, here as well so that a test can make them fail
+  // too; by default the system's (see FileSystem.h).
+  [[nodiscard]] virtual TFileFacts InspectFile(const std::string& APath) { return platform::InspectFile(APath); }
+  [[nodiscard]] virtual std::optional<std::string> ReadFileStart(const std::string& APath, std::size_t ACount,
+                                                                 int& AError) {
+    return platform::ReadFileStart(APath, ACount, AError);
+  }
+  [[nodiscard]] virtual std::optional<std::uint64_t> FreeSpaceOf(const std::string& AFolder) {
+    return platform::FreeSpaceOf(AFolder);
+  }
+  [[nodiscard]] virtual TDriveKind GetDriveKind(const std::string& APath) { return platform::GetDriveKind(APath); }
 };
 
 // The real file system, with the calls and the guarantees of the system the program runs on.

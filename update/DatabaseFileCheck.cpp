@@ -59,9 +59,10 @@ std::string RealFileOf(const std::string& AChosen, const platform::TFileFacts& A
   return AFacts.RealPath.empty() ? AChosen : AFacts.RealPath;
 }
 
-std::optional<db::TDatabaseHeader> ReadDatabaseHeader(const std::string& ADataBaseFile, int& AError) {
+std::optional<db::TDatabaseHeader> ReadDatabaseHeader(platform::TFileOperations& AFiles, const std::string& ADataBaseFile,
+                                                       int& AError) {
   AError = 0;
-  const auto Start = platform::ReadFileStart(ADataBaseFile, db::DatabaseHeaderReadSize, AError);
+  const auto Start = AFiles.ReadFileStart(ADataBaseFile, db::DatabaseHeaderReadSize, AError);
   return Start ? db::ParseDatabaseHeader(*Start) : std::nullopt;
 }
 

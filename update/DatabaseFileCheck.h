@@ -5,6 +5,7 @@
 #include <string>
 
 #include "db/DatabaseHeader.h"
+#include "platform/FileOperations.h"
 #include "platform/FileSystem.h"
 
 namespace update {
@@ -17,13 +18,10 @@ namespace update {
 // The file a chosen name stands for: AFacts' real path, or the name itself when there is no file.
 [[nodiscard]] std::string RealFileOf(const std::string& AChosen, const platform::TFileFacts& AFacts);
 
-// The header of the database in ADataBaseFile, from one small read; none when the file cannot be
-// read (AError says why) or is no Firebird database (AError 0).
-[[nodiscard]] std::optional<db::TDatabaseHeader> ReadDatabaseHeader(const std::string& ADataBaseFile, int& AError);
-[[nodiscard]] inline std::optional<db::TDatabaseHeader> ReadDatabaseHeader(const std::string& ADataBaseFile) {
-  int Error = 0;
-  return ReadDatabaseHeader(ADataBaseFile, Error);
-}
+// The header of the database in ADataBaseFile, from one small read through AFiles; none when the
+// file cannot be read (AError says why) or is no Firebird database (AError 0).
+[[nodiscard]] std::optional<db::TDatabaseHeader> ReadDatabaseHeader(platform::TFileOperations& AFiles,
+                                                                    const std::string& ADataBaseFile, int& AError);
 
 // The file itself: a regular file with one name. A missing file passes: the run's file access
 // reports it with the system's code, as for any file that cannot be copied.

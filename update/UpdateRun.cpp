@@ -134,7 +134,7 @@ bool TUpdateRun::LoadUpdateInfo() {
 
 void TUpdateRun::SelectDatabase(const std::string& ADataBaseFile) {
   FDBFileName = ADataBaseFile;
-  FDBRealFile = RealFileOf(FDBFileName, platform::InspectFile(FDBFileName));
+  FDBRealFile = RealFileOf(FDBFileName, FEnvironment.FileOperations->InspectFile(FDBFileName));
   FRunMayStart = true;
   CheckInterruptedUpdate();
   RemoveLeftovers();
@@ -235,7 +235,7 @@ bool TUpdateRun::CheckBeforeBackup(const platform::TFileFacts& AFacts) {
 }
 
 platform::TFileFacts TUpdateRun::ResolveDatabaseFile() {
-  platform::TFileFacts Facts = platform::InspectFile(FDBFileName);
+  platform::TFileFacts Facts = FEnvironment.FileOperations->InspectFile(FDBFileName);
   FDBRealFile = RealFileOf(FDBFileName, Facts);
   if (Facts.Kind != platform::TFileKind::Missing && !platform::SamePath(FDBRealFile, FDBFileName)) {
     AddLogMessage(texts::SRealFile + FDBRealFile);
@@ -252,7 +252,7 @@ bool TUpdateRun::CheckDatabaseFile(const platform::TFileFacts& AFacts) {
     return true;  // the copy says so, with the system's code
   }
   int Error = 0;
-  const auto Header = ReadDatabaseHeader(FDBRealFile, Error);
+  const auto Header = ReadDatabaseHeader(*FEnvironment.FileOperations, FDBRealFile, Error);
   if (Error != 0) {
     LogFileAccessError(Error);
     return false;
@@ -353,7 +353,7 @@ bool TUpdateRun::MakeBackup(const std::string& ABackupFile, std::uint64_t ADatab
   }
   FUpdateError = true;
   if (!Copy.Done && platform::IsNoRoomError(Copy.Error)) {
-    const auto Free = platform::FreeSpaceOf(platform::SplitPath(FDBRealFile).Folder);
+    const auto Free = FEnvironment.FileOperations->FreeSpaceOf(platform::SplitPath(FDBRealFile).Folder);
     AddLogMessage(NoRoomRefusal(ADatabaseSize, Free.value_or(0)));
     return false;
   }
@@ -603,7 +603,9 @@ void TUpdateRun::RestoreInterruptedUpdate(const std::string& ABackupFile, const 
   }
   // The backup is one file: it may only replace a database that is one file too, whose changes
   // are all in it.
-  const auto Refusal = RefusalOfRestoreOver(ReadDatabaseHeader(FDBRealFile), FDBRealFile);
+  int HeaderError = 0;
+  const auto Refusal =
+      RefusalOfRestoreOver(ReadDatabaseHeader(Files, FDBRealFile, HeaderError), FDBRealFile);
   if (Refusal) {
     FHost.ShowMessageBox(
         {*Refusal, texts::SErrorCaption, TMessageIcon::Error, TMessageButtons::Ok, TMessageOwner::Application});
@@ -695,7 +697,7 @@ bool TUpdateRun::DataBaseConnect(const std::string& ADataBaseFile) {
   }
   UpdateIBDatabase.SetLoginPrompt(false);
   AddLogMessage(texts::SConnecting + ADataBaseFile + texts::SConnectingEnd);
-  if (!IsWritableDrive(platform::GetDriveKind(ADataBaseFile))) {
+  if (!IsWritableDrive(FEnvironment.FileOperations->GetDriveKind(ADataBaseFile))) {
     AddLogMessage(texts::SReadOnlyDrive);
     return false;
   }

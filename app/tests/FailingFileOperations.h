@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,37 @@ public:
     return Act("WriteFileReplacing", [&] { return TForwardingFileOperations::WriteFileReplacing(APath, AContents); });
   }
 
+  // A look that fails finds what a system error leaves it: nothing to look at, no bytes, no room
+  // that can be told, no drive that can be told.
+  platform::TFileFacts InspectFile(const std::string& APath) override {
+    if (Fails("InspectFile")) {
+      platform::TFileFacts Facts;
+      Facts.Error = EIO;
+      return Facts;
+    }
+    return TForwardingFileOperations::InspectFile(APath);
+  }
+  std::optional<std::string> ReadFileStart(const std::string& APath, std::size_t ACount, int& AError) override {
+    if (Fails("ReadFileStart")) {
+      AError = EIO;
+      return std::nullopt;
+    }
+    return TForwardingFileOperations::ReadFileStart(APath, ACount, AError);
+  }
+  std::optional<std::uint64_t> FreeSpaceOf(const std::string& AFolder) override {
+    return Fails("FreeSpaceOf") ? std::nullopt : TForwardingFileOperations::FreeSpaceOf(AFolder);
+  }
+  platform::TDriveKind GetDriveKind(const std::string& APath) override {
+    return Fails("GetDriveKind") ? platform::TDriveKind::Unknown : TForwardingFileOperations::GetDriveKind(APath);
+  }
+
 private:
+  // Counts a look, which has nothing to undo: it fails before it looks, whenever its turn comes.
+  bool Fails(const char* AName) {
+    Calls.emplace_back(AName);
+    return static_cast<int>(Calls.size()) == FFailingCall;
+  }
+
   template <typename TCall>
   platform::TFileResult Act(const char* AName, TCall ARealCall) {
     Calls.emplace_back(AName);

@@ -86,96 +86,110 @@ const std::string Db = "demo.fdb";
 const std::string Record = "demo.fdb.update-in-progress";
 const std::string& Backup = RunBackupName;
 
-const std::vector<std::string> GoodRunCalls = {"LockExclusive", "CopyFileNoReplace", "WriteFileReplacing", "LockAdvisory",
-                                               "FlushFile",     "DeleteFile",        "DeleteFile"};
-const std::vector<std::string> FailedRunCalls = {"LockExclusive", "CopyFileNoReplace", "WriteFileReplacing",
-                                                 "LockAdvisory",  "LockExclusive",     "ReplaceFile",
-                                                 "DeleteFile"};
+// The looks (what the chosen name stands for, the database's header, the drive) count as calls
+// too: a look that fails acts on nothing, and only its turn is taken.
+const std::vector<std::string> GoodRunCalls = {"InspectFile",    "InspectFile",        "LockExclusive",
+                                               "ReadFileStart",  "CopyFileNoReplace",  "WriteFileReplacing",
+                                               "LockAdvisory",   "GetDriveKind",       "FlushFile",
+                                               "DeleteFile",     "DeleteFile"};
+const std::vector<std::string> FailedRunCalls = {"InspectFile",   "InspectFile",       "LockExclusive",
+                                                 "ReadFileStart", "CopyFileNoReplace", "WriteFileReplacing",
+                                                 "LockAdvisory",  "GetDriveKind",      "LockExclusive",
+                                                 "ReplaceFile",   "DeleteFile"};
 // The next start's putting back of the backup that a record names (the replace is the held one).
-const std::vector<std::string> RecoveryCalls = {"LockExclusive", "LockAdvisory", "ReplaceFile", "DeleteFile"};
+const std::vector<std::string> RecoveryCalls = {"InspectFile",   "LockExclusive", "LockAdvisory",
+                                                "ReadFileStart", "ReplaceFile",   "DeleteFile"};
 
 const TFaultCase FaultCases[] = {
     // scenario, call, operation, when: complete, database, backup left, record left, fault logged;
     // next start: recovery fault, boxes, database, backup left, files
-    {Good, 1, "Lock", Before, false, Old, false, false, true,  //
+    {Good, 3, "Lock", Before, false, Old, false, false, true,  //
      NoFault, {}, AsLeft, false, {Db}},
-    {Good, 1, "Lock", After, false, Old, false, false, true,  //
+    {Good, 3, "Lock", After, false, Old, false, false, true,  //
      NoFault, {}, AsLeft, false, {Db}},
-    {Good, 2, "CopyToBackup", Before, false, Old, false, false, true,  //
+    // The database's header cannot be read: refused before anything is made.
+    {Good, 4, "ReadHeader", Before, false, Old, false, false, true,  //
+     NoFault, {}, AsLeft, false, {Db}},
+    {Good, 5, "CopyToBackup", Before, false, Old, false, false, true,  //
      NoFault, {}, AsLeft, false, {Db}},
     // A backup that no record names is the user's, learnt from the log: the next start leaves it.
-    {Good, 2, "CopyToBackup", After, false, Old, true, false, true,  //
+    {Good, 5, "CopyToBackup", After, false, Old, true, false, true,  //
      NoFault, {}, AsLeft, true, {Db, Backup}},
-    {Good, 3, "WriteRecord", Before, false, Old, true, false, true,  //
+    {Good, 6, "WriteRecord", Before, false, Old, true, false, true,  //
      NoFault, {}, AsLeft, true, {Db, Backup}},
-    {Good, 3, "WriteRecord", After, false, Old, true, false, true,  //
+    {Good, 6, "WriteRecord", After, false, Old, true, false, true,  //
      NoFault, {}, AsLeft, true, {Db, Backup}},
     // A record that the run cannot hold could be taken for an interrupted run's: none is left.
-    {Good, 4, "HoldRecord", Before, false, Old, true, false, true,  //
+    {Good, 7, "HoldRecord", Before, false, Old, true, false, true,  //
      NoFault, {}, AsLeft, true, {Db, Backup}},
-    {Good, 4, "HoldRecord", After, false, Old, true, false, true,  //
+    {Good, 7, "HoldRecord", After, false, Old, true, false, true,  //
      NoFault, {}, AsLeft, true, {Db, Backup}},
-    // An update that may not be on disk is no update: the backup goes back.
-    {Good, 5, "FlushDatabase", Before, false, Old, false, false, true,  //
+    // A drive that cannot be told to be writable is refused before the engine attaches: nothing
+    // ran, the record goes and the backup is offered for deletion as after any run that changed
+    // nothing.
+    {Good, 8, "LookAtTheDrive", Before, true, Old, false, false, false,  //
      NoFault, {}, AsLeft, false, {Db}},
-    {Good, 5, "FlushDatabase", After, false, Old, false, false, true,  //
+    // An update that may not be on disk is no update: the backup goes back.
+    {Good, 9, "FlushDatabase", Before, false, Old, false, false, true,  //
+     NoFault, {}, AsLeft, false, {Db}},
+    {Good, 9, "FlushDatabase", After, false, Old, false, false, true,  //
      NoFault, {}, AsLeft, false, {Db}},
     // The updated database is complete; the record of a deleted backup is only cleared away.
-    {Good, 6, "DeleteRecord", Before, true, Updated, false, true, true,  //
+    {Good, 10, "DeleteRecord", Before, true, Updated, false, true, true,  //
      NoFault, {Missing}, AsLeft, false, {Db}},
-    {Good, 6, "DeleteRecord", After, true, Updated, false, false, true,  //
+    {Good, 10, "DeleteRecord", After, true, Updated, false, false, true,  //
      NoFault, {}, AsLeft, false, {Db}},
     // A backup that could not be deleted is simply kept, as the user would have it on No.
-    {Good, 7, "DeleteBackup", Before, true, Updated, true, false, false,  //
+    {Good, 11, "DeleteBackup", Before, true, Updated, true, false, false,  //
      NoFault, {}, AsLeft, true, {Db, Backup}},
-    {Good, 7, "DeleteBackup", After, true, Updated, false, false, true,  //
+    {Good, 11, "DeleteBackup", After, true, Updated, false, false, true,  //
      NoFault, {}, AsLeft, false, {Db}},
-    {Failed, 1, "Lock", Before, false, Old, false, false, true,  //
+    {Failed, 3, "Lock", Before, false, Old, false, false, true,  //
      NoFault, {}, AsLeft, false, {Db}},
-    {Failed, 1, "Lock", After, false, Old, false, false, true,  //
+    {Failed, 3, "Lock", After, false, Old, false, false, true,  //
      NoFault, {}, AsLeft, false, {Db}},
-    {Failed, 2, "CopyToBackup", Before, false, Old, false, false, true,  //
+    {Failed, 5, "CopyToBackup", Before, false, Old, false, false, true,  //
      NoFault, {}, AsLeft, false, {Db}},
-    {Failed, 2, "CopyToBackup", After, false, Old, true, false, true,  //
+    {Failed, 5, "CopyToBackup", After, false, Old, true, false, true,  //
      NoFault, {}, AsLeft, true, {Db, Backup}},
-    {Failed, 3, "WriteRecord", Before, false, Old, true, false, true,  //
+    {Failed, 6, "WriteRecord", Before, false, Old, true, false, true,  //
      NoFault, {}, AsLeft, true, {Db, Backup}},
-    {Failed, 3, "WriteRecord", After, false, Old, true, false, true,  //
+    {Failed, 6, "WriteRecord", After, false, Old, true, false, true,  //
      NoFault, {}, AsLeft, true, {Db, Backup}},
     // The half-updated database stays while another program might have it open; the record lets
     // the next start put the backup back.
-    {Failed, 5, "LockForRestore", Before, false, Changed, true, true, true,  //
+    {Failed, 9, "LockForRestore", Before, false, Changed, true, true, true,  //
      NoFault, {Ask, Restored}, OldNext, false, {Db}},
-    {Failed, 5, "LockForRestore", After, false, Changed, true, true, true,  //
+    {Failed, 9, "LockForRestore", After, false, Changed, true, true, true,  //
      NoFault, {Ask, Restored}, OldNext, false, {Db}},
-    {Failed, 6, "Restore", Before, false, Changed, true, true, true,  //
+    {Failed, 10, "Restore", Before, false, Changed, true, true, true,  //
      NoFault, {Ask, Restored}, OldNext, false, {Db}},
-    {Failed, 6, "Restore", After, false, Old, false, false, true,  //
+    {Failed, 10, "Restore", After, false, Old, false, false, true,  //
      NoFault, {}, AsLeft, false, {Db}},
-    {Failed, 7, "DeleteRecord", Before, false, Old, false, true, true,  //
+    {Failed, 11, "DeleteRecord", Before, false, Old, false, true, true,  //
      NoFault, {Missing}, AsLeft, false, {Db}},
-    {Failed, 7, "DeleteRecord", After, false, Old, false, false, true,  //
+    {Failed, 11, "DeleteRecord", After, false, Old, false, false, true,  //
      NoFault, {}, AsLeft, false, {Db}},
     // The putting back fails in its turn. Until the replace went through, the half-updated database
     // stays with the record and the backup it names, for a further start to put back.
-    {Failed, 6, "Restore", Before, false, Changed, true, true, true,  //
-     {1, "Lock", Before}, {Ask, AccessError}, AsLeft, true, {Db, Record, Backup}},
-    {Failed, 6, "Restore", Before, false, Changed, true, true, true,  //
-     {1, "Lock", After}, {Ask, AccessError}, AsLeft, true, {Db, Record, Backup}},
+    {Failed, 10, "Restore", Before, false, Changed, true, true, true,  //
+     {2, "Lock", Before}, {Ask, AccessError}, AsLeft, true, {Db, Record, Backup}},
+    {Failed, 10, "Restore", Before, false, Changed, true, true, true,  //
+     {2, "Lock", After}, {Ask, AccessError}, AsLeft, true, {Db, Record, Backup}},
     // A record's lock that cannot be had for another reason than a run holding it: no run is
     // going on, and the backup goes back.
-    {Failed, 6, "Restore", Before, false, Changed, true, true, true,  //
-     {2, "HoldRecord", Before}, {Ask, Restored}, OldNext, false, {Db}},
-    {Failed, 6, "Restore", Before, false, Changed, true, true, true,  //
-     {3, "Replace", Before}, {Ask, AccessError}, AsLeft, true, {Db, Record, Backup}},
-    {Failed, 6, "Restore", Before, false, Changed, true, true, true,  //
-     {3, "Replace", After}, {Ask, AccessError, Restored}, OldNext, false, {Db}},
+    {Failed, 10, "Restore", Before, false, Changed, true, true, true,  //
+     {3, "HoldRecord", Before}, {Ask, Restored}, OldNext, false, {Db}},
+    {Failed, 10, "Restore", Before, false, Changed, true, true, true,  //
+     {5, "Replace", Before}, {Ask, AccessError}, AsLeft, true, {Db, Record, Backup}},
+    {Failed, 10, "Restore", Before, false, Changed, true, true, true,  //
+     {5, "Replace", After}, {Ask, AccessError, Restored}, OldNext, false, {Db}},
     // The old contents are back; the record left names a backup that is gone, which the next
     // choice of the database clears away.
-    {Failed, 6, "Restore", Before, false, Changed, true, true, true,  //
-     {4, "DeleteRecord", Before}, {Ask, AccessError, Restored}, OldNext, false, {Db, Record}},
-    {Failed, 6, "Restore", Before, false, Changed, true, true, true,  //
-     {4, "DeleteRecord", After}, {Ask, AccessError, Restored}, OldNext, false, {Db}},
+    {Failed, 10, "Restore", Before, false, Changed, true, true, true,  //
+     {6, "DeleteRecord", Before}, {Ask, AccessError, Restored}, OldNext, false, {Db, Record}},
+    {Failed, 10, "Restore", Before, false, Changed, true, true, true,  //
+     {6, "DeleteRecord", After}, {Ask, AccessError, Restored}, OldNext, false, {Db}},
 };
 
 class FileFault : public testing::UpdateRun, public ::testing::WithParamInterface<TFaultCase> {

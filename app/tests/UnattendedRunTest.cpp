@@ -111,10 +111,12 @@ const TOutcomeCase OutcomeCases[] = {
      TExitStatus::NothingDone, true, "Ошибка: Неподдерживаемая версия базы данных"},
     {"NotAClientDatabase", "CREATE TABLE T_EXTRA (ID INTEGER)", false, 0, TExitStatus::NothingDone, true,
      "Ошибка: Неизвестная структура базы данных"},
-    {"NoBackup", nullptr, false, 2, TExitStatus::NothingDone, false, "Ошибка при доступе к файлу базы данных. Код ошибки 5"},
+    // Two looks at the chosen file, the lock, the header's read, then the copy fails.
+    {"NoBackup", nullptr, false, 5, TExitStatus::NothingDone, false, "Ошибка при доступе к файлу базы данных. Код ошибки 5"},
     {"ScriptError", nullptr, true, 0, TExitStatus::Failed, false, "Файл базы данных восстановлен"},
-    // Lock, copy, record, its hold, the lock for the restore, then the restore's replace fails.
-    {"RestoreFails", nullptr, true, 6, TExitStatus::NotRestored, true, "Резервная копия базы данных сохранена в файле "},
+    // The looks, lock, header, copy, record, its hold, the drive, the lock for the restore, then the
+    // restore's replace fails.
+    {"RestoreFails", nullptr, true, 10, TExitStatus::NotRestored, true, "Резервная копия базы данных сохранена в файле "},
 };
 
 class UnattendedOutcome : public Unattended, public ::testing::WithParamInterface<TOutcomeCase> {};

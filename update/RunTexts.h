@@ -5,7 +5,14 @@
 // обновления " + number + " есть символ " + ...) read as the line they make. Placeholders
 // ("%s", "%n", "%state", ...) are filled where the texts are used.
 
+#include <string>
+
 namespace update::texts {
+
+// AFormat with its "%s" filled by AName.
+inline std::string WithName(std::string AFormat, const std::string& AName) {
+  return AFormat.replace(AFormat.find("%s"), 2, AName);
+}
 
 // The run's log.
 inline constexpr const char* SRealFile = "Выбранное имя указывает на файл базы данных ";

@@ -1,8 +1,9 @@
-// The update run: the chosen file looked at, its pending run settled, the backup, the checks of
-// the client database, the script's blocks, and then the restore or the clean-up. It runs on
-// whatever thread calls DataBaseUpdate; everything it shows goes through its host, in order, and
-// a message waits there for its answer. A stop asked for through the token ends the copy at its
-// next slice, cancels a running statement, and puts the backup back as after a script error.
+// The update run: the chosen file looked at, the backup, the checks of the client database
+// (UpdateRunChecks.cpp), the script's blocks, and then the restore or the clean-up; the choice of
+// the database and its pending run are in UpdateRunChoice.cpp. It runs on whatever thread calls
+// DataBaseUpdate; everything it shows goes through its host, in order, and a message waits there
+// for its answer. A stop asked for through the token ends the copy at its next slice, cancels a
+// running statement, and puts the backup back as after a script error.
 #include "update/UpdateRun.h"
 
 #include <algorithm>
@@ -15,93 +16,23 @@
 
 #include "db/IBErrors.h"
 #include "package/TextLines.h"
-#include "platform/CaseFold.h"
 #include "platform/Exception.h"
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
 #include "update/DatabaseFileCheck.h"
+#include "update/PendingRun.h"
 #include "update/RunFiles.h"
 #include "update/RunTexts.h"
 
 namespace update {
-
-// What keeps other processes off a pending run while it is looked at or put right. A run holds
-// the database's lock from before its record is written until it holds the record's, and the
-// record's from then on: no moment of a run going on shows a record that nobody holds.
-struct TPendingRunHold {
-  std::unique_ptr<platform::TFileLock> Database;
-  int DatabaseError = 0;  // why the database's lock could not be had
-  std::unique_ptr<platform::TFileLock> Record;
-  bool HeldElsewhere = false;  // another process holds one of them: its run is going on
-};
-
 namespace {
-
-// A record is a few dozen bytes; anything much larger under its name is not one.
-constexpr std::size_t MaxRunRecordSize = 4096;
-
-// A run of the database that never ended, as its record tells.
-struct TPendingRun {
-  std::string RecordFile;
-  std::string BackupName;
-  std::string BackupFile;
-};
-
-// None when there is no record, or not one this program wrote: not ours to act on or to remove.
-std::optional<TPendingRun> FindPendingRun(const std::string& ADataBaseFile) {
-  std::string RecordFile = RunRecordFile(ADataBaseFile);
-  const auto Record = platform::ReadSmallFile(RecordFile, MaxRunRecordSize);
-  auto BackupName = Record ? ParseRunRecord(*Record) : std::nullopt;
-  if (!BackupName) {
-    return std::nullopt;
-  }
-  std::string BackupFile = platform::SplitPath(ADataBaseFile).Folder + *BackupName;
-  return TPendingRun{std::move(RecordFile), std::move(*BackupName), std::move(BackupFile)};
-}
-
-// Whether another process holds the record of a pending run, into AHold: its run is going on.
-void HoldRecord(platform::TFileOperations& AFiles, const std::string& ARecordFile, TPendingRunHold& AHold) {
-  if (!AHold.Database && platform::IsHeldByAnother(AHold.DatabaseError)) {
-    AHold.HeldElsewhere = true;
-    return;
-  }
-  int Error = 0;
-  AHold.Record = AFiles.LockAdvisory(ARecordFile, Error);
-  AHold.HeldElsewhere = !AHold.Record && platform::IsHeldByAnother(Error);
-}
-
-TPendingRunHold HoldPendingRun(platform::TFileOperations& AFiles, const std::string& ADataBaseFile,
-                               const std::string& ARecordFile) {
-  TPendingRunHold Hold;
-  Hold.Database = AFiles.LockExclusive(ADataBaseFile, Hold.DatabaseError);
-  HoldRecord(AFiles, ARecordFile, Hold);
-  return Hold;
-}
 
 // Thrown through the copy, which ends on it and removes what it wrote.
 struct TCopyStopped {};
 
-std::string WithName(std::string AFormat, const std::string& AName) {
-  return AFormat.replace(AFormat.find("%s"), 2, AName);
-}
-
 std::string UnsendableLine(const char* AStart, const std::string& AWhere, const platform::TUnsendableCharacter& AFound) {
   return AStart + AWhere + texts::SUnsendableCharacter + platform::DescribeCharacter(AFound.Character) +
          texts::SNotInCharset + platform::LocaleCharset() + texts::SDatabaseUnchanged;
-}
-
-constexpr const char* SSysVarQuery = "SELECT ID, S_PARAM, V_INTEGER, V_FLOAT, V_STRING, V_TIMESTAMP FROM SYS_VAR;";
-
-bool IsWritableDrive(platform::TDriveKind AKind) {
-  switch (AKind) {
-    case platform::TDriveKind::Removable:
-    case platform::TDriveKind::Fixed:
-    case platform::TDriveKind::Remote:
-    case platform::TDriveKind::RamDisk:
-      return true;
-    default:
-      return false;
-  }
 }
 
 }  // namespace
@@ -130,14 +61,6 @@ TUpdateRun::~TUpdateRun() {
 bool TUpdateRun::LoadUpdateInfo() {
   FPackage = package::TUpdatePackage{};
   return package::LoadUpdateInfo(FEnvironment.Resources, FPackage);
-}
-
-void TUpdateRun::SelectDatabase(const std::string& ADataBaseFile) {
-  FDBFileName = ADataBaseFile;
-  FDBRealFile = RealFileOf(FDBFileName, FEnvironment.FileOperations->InspectFile(FDBFileName));
-  FRunMayStart = true;
-  CheckInterruptedUpdate();
-  RemoveLeftovers();
 }
 
 void TUpdateRun::Pause(TRunPausePoint APoint) const {
@@ -476,7 +399,7 @@ void TUpdateRun::RestoreBackup(const std::string& ABackupFile) {
     // The record stays: the next start offers to put this backup back.
     FRestoreFailed = true;
     FReport.BackupKept = platform::FileExists(ABackupFile);
-    AddLogMessage(FReport.BackupKept ? texts::SBackupKept + ABackupFile : WithName(texts::SBackupMissing, ABackupFile));
+    AddLogMessage(FReport.BackupKept ? texts::SBackupKept + ABackupFile : texts::WithName(texts::SBackupMissing, ABackupFile));
     return;
   }
   FReport.BackupKept = false;
@@ -525,141 +448,8 @@ bool TUpdateRun::CheckNoPendingRun(TPendingRunHold& AHold) {
   }
   // Its record must go on naming the old contents: a new run would write its own.
   FUpdateError = true;
-  AddLogMessage(WithName(texts::SPendingRunRefused, Pending->BackupFile));
+  AddLogMessage(texts::WithName(texts::SPendingRunRefused, Pending->BackupFile));
   return false;
-}
-
-void TUpdateRun::CheckInterruptedUpdate() {
-  FRunOutcome = TRunOutcome::None;
-  if (!FindPendingRun(FDBRealFile)) {
-    return;
-  }
-  // Held until the pending run is put right or left as it is: no run starts meanwhile, and no
-  // other process acts on the same backup.
-  TPendingRunHold Hold =
-      HoldPendingRun(*FEnvironment.FileOperations, FDBRealFile, RunRecordFile(FDBRealFile));
-  if (Hold.HeldElsewhere) {
-    FRunOutcome = TRunOutcome::NothingDone;
-    FRunMayStart = false;
-    ShowInformation(texts::SRunGoingOn);
-    return;
-  }
-  // Read again under the hold: another program may have put it right since the first look.
-  const auto Pending = FindPendingRun(FDBRealFile);
-  if (!Pending) {
-    return;
-  }
-  if (!platform::FileExists(Pending->BackupFile)) {
-    (void)FEnvironment.FileOperations->DeleteFile(Pending->RecordFile);
-    ShowInformation(WithName(texts::SInterruptedBackupMissing, Pending->BackupName));
-    return;
-  }
-  TMessageBox Question{WithName(texts::SInterruptedQuestion, Pending->BackupFile), std::nullopt, TMessageIcon::Question,
-                       TMessageButtons::YesNo, TMessageOwner::Application};
-  Question.Question = TRunQuestion::RestoreInterrupted;
-  // Pending until it is put back or discarded.
-  FRunOutcome = TRunOutcome::PendingRun;
-  if (FHost.ShowMessageBox(Question) == TModalResult::Yes) {
-    RestoreInterruptedUpdate(Pending->BackupFile, Pending->RecordFile, std::move(Hold.Database), Hold.DatabaseError);
-  } else {
-    OfferPendingBackupDeletion(Pending->BackupFile, Pending->RecordFile);
-  }
-}
-
-void TUpdateRun::OfferPendingBackupDeletion(const std::string& ABackupFile, const std::string& ARecordFile) {
-  TMessageBox Question{WithName(texts::SDiscardPendingQuestion, ABackupFile), std::nullopt, TMessageIcon::Question,
-                       TMessageButtons::YesNo, TMessageOwner::Application};
-  Question.DefaultNo = true;  // what it deletes is the only copy of the old contents
-  Question.Question = TRunQuestion::DiscardPendingBackup;
-  if (FHost.ShowMessageBox(Question) == TModalResult::Yes) {
-    platform::TFileOperations& Files = *FEnvironment.FileOperations;
-    // The backup first: a record left behind by a failure names a missing backup, which the
-    // next choice of this database clears up, never a backup that nothing names.
-    const platform::TFileResult Deleted = Files.DeleteFile(ABackupFile);
-    if (!Deleted.Done) {
-      ShowFileAccessError(Deleted.Error);
-    } else {
-      FRunOutcome = TRunOutcome::None;
-      const platform::TFileResult Removed = Files.DeleteFile(ARecordFile);
-      if (Removed.Error != 0) {
-        ShowFileAccessError(Removed.Error);
-      }
-      ShowInformation(texts::SBackupDeleted);
-      return;
-    }
-  }
-  // Kept: no new run of this database until the backup is put back or discarded.
-  FRunMayStart = false;
-  ShowInformation(WithName(texts::SPendingBackupKept, ABackupFile));
-}
-
-void TUpdateRun::RestoreInterruptedUpdate(const std::string& ABackupFile, const std::string& ARecordFile,
-                                        std::unique_ptr<platform::TFileLock> ADatabaseLock, int ALockError) {
-  platform::TFileOperations& Files = *FEnvironment.FileOperations;
-  // Not under the feet of a program that has the database open.
-  if (!ADatabaseLock) {
-    ShowFileAccessError(ALockError);
-    return;
-  }
-  // The backup is one file: it may only replace a database that is one file too, whose changes
-  // are all in it.
-  int HeaderError = 0;
-  const auto Refusal =
-      RefusalOfRestoreOver(ReadDatabaseHeader(Files, FDBRealFile, HeaderError), FDBRealFile);
-  if (Refusal) {
-    FHost.ShowMessageBox(
-        {*Refusal, texts::SErrorCaption, TMessageIcon::Error, TMessageButtons::Ok, TMessageOwner::Application});
-    FRunMayStart = false;
-    return;
-  }
-  const platform::TFileResult Restore = Files.ReplaceHeldFile(std::move(ADatabaseLock), ABackupFile, FDBRealFile);
-  if (Restore.Error != 0) {
-    ShowFileAccessError(Restore.Error);
-  }
-  if (!Restore.Done) {
-    return;
-  }
-  FRunOutcome = TRunOutcome::InterruptedRestored;
-  const platform::TFileResult Removed = Files.DeleteFile(ARecordFile);
-  if (Removed.Error != 0) {
-    ShowFileAccessError(Removed.Error);
-  }
-  ShowInformation(texts::SInterruptedRestored);
-}
-
-void TUpdateRun::RemoveLeftovers() {
-  const platform::TPathParts Parts = platform::SplitPath(FDBRealFile);
-  const std::string RecordFile = RunRecordFile(FDBRealFile);
-  const std::string RecordName = platform::SplitPath(RecordFile).FileName;
-  std::vector<std::string> Leftovers;
-  for (const std::string& Name : platform::FileNamesIn(Parts.Folder)) {
-    if (IsRunTemporaryFile(Name, RecordName)) {
-      Leftovers.push_back(Parts.Folder + Name);
-    }
-  }
-  if (Leftovers.empty()) {
-    return;
-  }
-  platform::TFileOperations& Files = *FEnvironment.FileOperations;
-  // No program may have the database open meanwhile: a run going on holds it, or its engine does,
-  // or the run's record.
-  const TPendingRunHold Hold = HoldPendingRun(Files, FDBRealFile, RecordFile);
-  if (!Hold.Database || Hold.HeldElsewhere) {
-    return;
-  }
-  for (const std::string& Leftover : Leftovers) {
-    (void)Files.DeleteFile(Leftover);
-  }
-}
-
-void TUpdateRun::ShowFileAccessError(int AErrorCode) {
-  FHost.ShowMessageBox({texts::SFileAccessError + std::to_string(AErrorCode), texts::SErrorCaption, TMessageIcon::Error,
-                          TMessageButtons::Ok, TMessageOwner::Application});
-}
-
-void TUpdateRun::ShowInformation(const std::string& AText) {
-  FHost.ShowMessageBox(
-      {AText, std::nullopt, TMessageIcon::Information, TMessageButtons::Ok, TMessageOwner::Application});
 }
 
 void TUpdateRun::ReportBlockError(const std::string& AError, const std::string& AStatement, long ASQLCode,
@@ -690,125 +480,5 @@ void TUpdateRun::UpdateIBScriptExecuteError(const std::string& Error, const std:
 }
 
 
-
-bool TUpdateRun::DataBaseConnect(const std::string& ADataBaseFile) {
-  if (UpdateIBDatabase.Connected()) {
-    return false;
-  }
-  UpdateIBDatabase.SetLoginPrompt(false);
-  AddLogMessage(texts::SConnecting + ADataBaseFile + texts::SConnectingEnd);
-  if (!IsWritableDrive(FEnvironment.FileOperations->GetDriveKind(ADataBaseFile))) {
-    AddLogMessage(texts::SReadOnlyDrive);
-    return false;
-  }
-  if (!platform::FileExists(ADataBaseFile)) {
-    AddLogMessage(texts::SFileNotFound);
-    return false;
-  }
-  UpdateIBDatabase.SetDatabaseName(ADataBaseFile);
-  UpdateIBDatabase.Params().clear();
-  UpdateIBDatabase.Params().emplace_back("user_name=SYSDBA");
-  try {
-    UpdateIBDatabase.Open();
-  } catch (const std::exception& Error) {
-    ShowErrorBox(Error, TMessageOwner::None);
-  }
-  if (!UpdateIBDatabase.Connected()) {
-    return false;
-  }
-  // Not guarded: an error here is not one of the database's answers to our checks.
-  const std::vector<std::string> Tables = UpdateIBDatabase.GetTableNames();
-  const char* Failure = nullptr;
-  if (!CheckDBTables(Tables)) {
-    Failure = texts::SUnknownStructure;
-  } else if (!LoadDBSysVar()) {
-    Failure = texts::SServiceDataError;
-  } else if (!CheckDBVersion(FReadDBVer.MajorVersion, FReadDBVer.MinorVersion, FReadDBVer.BuildVersion)) {
-    Failure = texts::SUnsupportedVersion;
-  }
-  if (Failure != nullptr) {
-    DataBaseDisconnect();
-    AddLogMessage(Failure);
-    return false;
-  }
-  AddLogMessage(texts::SConnected);
-  return true;
-}
-
-void TUpdateRun::DataBaseDisconnect() {
-  if (!UpdateIBDatabase.Connected()) {
-    return;
-  }
-  try {
-    UpdateIBDatabase.Close();
-  } catch (const std::exception& Error) {
-    ShowErrorBox(Error, TMessageOwner::None);
-  }
-}
-
-bool TUpdateRun::CheckDBTables(const std::vector<std::string>& ATables) const {
-  if (ATables.size() != FPackage.FDBVerifTables.size()) {
-    return false;
-  }
-  std::vector<std::string> UpperTables;
-  UpperTables.reserve(ATables.size());
-  for (const auto& Table : ATables) {
-    UpperTables.push_back(platform::UpperCase(Table));
-  }
-  for (const auto& Expected : FPackage.FDBVerifTables) {
-    if (std::find(UpperTables.begin(), UpperTables.end(), platform::UpperCase(Expected)) == UpperTables.end()) {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool TUpdateRun::LoadDBSysVar() {
-  FReadDBVer = package::TEBDataVaseVersion{};
-  bool HasDBID = false;
-  bool HasMajor = false;
-  bool HasMinor = false;
-  bool HasBuild = false;
-  if (UpdateIBDatabase.Connected()) {
-    db::TIBTransactionScope Transaction(UpdateIBTransaction);
-    try {
-      if (UpdateIBQuery.Active()) {
-        UpdateIBQuery.Close();
-      }
-      UpdateIBQuery.SetSQL(SSysVarQuery);
-      UpdateIBQuery.Open();
-      for (; !UpdateIBQuery.Eof(); UpdateIBQuery.Next()) {
-        const std::string Name = platform::UpperCase(UpdateIBQuery.FieldAsString("S_PARAM"));
-        const auto ReadValue = [this] {
-          return static_cast<std::uint16_t>(UpdateIBQuery.FieldAsInteger("V_INTEGER"));
-        };
-        if (Name == "DBID") {
-          HasDBID = true;
-        } else if (Name == "MAJORVERSION") {
-          FReadDBVer.MajorVersion = ReadValue();
-          HasMajor = true;
-        } else if (Name == "MINORVERSION") {
-          FReadDBVer.MinorVersion = ReadValue();
-          HasMinor = true;
-        } else if (Name == "BUILDVERSION") {
-          FReadDBVer.BuildVersion = ReadValue();
-          HasBuild = true;
-        }
-      }
-      UpdateIBQuery.Close();
-      Transaction.Commit();
-    } catch (const std::exception& Error) {
-      Transaction.Rollback();
-      ShowErrorBox(Error, TMessageOwner::Application);
-    }
-  }
-  return HasDBID && HasMajor && HasMinor && HasBuild;
-}
-
-bool TUpdateRun::CheckDBVersion(std::uint16_t AMajorVersion, std::uint16_t AMinorVersion,
-                              std::uint16_t ABuildVersion) const {
-  return AMajorVersion == FPackage.FFromBDVer.MajorVersion && AMinorVersion == FPackage.FFromBDVer.MinorVersion &&
-         ABuildVersion == FPackage.FFromBDVer.BuildVersion;
-}
 
 }  // namespace update

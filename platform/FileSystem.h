@@ -78,4 +78,26 @@ struct TFileFacts {
 // operations give such a path, see TFileOperations). Never blocks on a pipe or a device.
 [[nodiscard]] std::optional<std::string> ReadFileStart(const std::string& APath, std::size_t ACount, int& AError);
 
+// What keeps this process from writing somewhere, for a refusal that names it: the file or
+// folder, its owner's and group's names (their numbers where the system has no names) and its
+// permission bits.
+struct TWriteRefusal {
+  std::string Path;
+  std::string Owner;
+  std::string Group;
+  unsigned Mode = 0;
+};
+
+// None when this process may write the existing file APath. Judged by the file's permission bits
+// against the process's effective user and groups; always none on Windows, whose access rules
+// the open itself reports.
+[[nodiscard]] std::optional<TWriteRefusal> FindFileWriteRefusal(const std::string& APath);
+
+// None when this process may make and write files in the folder AFolder, or, where that does not
+// exist yet, make it in the nearest folder above it that does. As above.
+[[nodiscard]] std::optional<TWriteRefusal> FindFolderWriteRefusal(const std::string& AFolder);
+
+// The name of the user this process acts as (its number where the system has no name).
+[[nodiscard]] std::string EffectiveUserName();
+
 }  // namespace platform

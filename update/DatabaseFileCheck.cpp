@@ -1,5 +1,10 @@
 #include "update/DatabaseFileCheck.h"
 
+#include <cstdio>
+#include <string_view>
+#include <utility>
+
+#include "platform/FileOperations.h"
 #include "update/RunTexts.h"
 
 namespace update {
@@ -10,6 +15,23 @@ constexpr std::uint64_t Megabyte = 1024 * 1024;
 std::string Filled(std::string AText, std::string_view AName, const std::string& AValue) {
   const auto At = AText.find(AName);
   return At == std::string::npos ? AText : AText.replace(At, AName.size(), AValue);
+}
+
+// AText with every "%user", "%path", "%owner", "%group" and "%mode" filled from ARefusal.
+std::string RightsLine(std::string AText, const platform::TWriteRefusal& ARefusal) {
+  char Mode[8];
+  std::snprintf(Mode, sizeof Mode, "%04o", ARefusal.Mode);
+  const std::pair<std::string_view, std::string> Fields[] = {{"%user", platform::EffectiveUserName()},
+                                                             {"%path", ARefusal.Path},
+                                                             {"%owner", ARefusal.Owner},
+                                                             {"%group", ARefusal.Group},
+                                                             {"%mode", Mode}};
+  for (const auto& [Name, Value] : Fields) {
+    for (auto At = AText.find(Name); At != std::string::npos; At = AText.find(Name, At + Value.size())) {
+      AText.replace(At, Name.size(), Value);
+    }
+  }
+  return AText;
 }
 
 std::string KindName(platform::TFileKind AKind) {
@@ -128,6 +150,20 @@ std::string NoRoomRefusal(std::uint64_t ADatabaseSize, std::uint64_t AFreeSpace)
   const std::uint64_t Needed = (ADatabaseSize + Megabyte - 1) / Megabyte;
   return Filled(Filled(texts::SNoRoom, "%need", std::to_string(Needed)), "%free",
                 std::to_string(AFreeSpace / Megabyte));
+}
+
+std::optional<std::string> RefusalOfRights(const std::string& ADataBaseFile,
+                                           const std::optional<std::string>& ALockFolder) {
+  if (const auto Refusal = platform::FindFileWriteRefusal(ADataBaseFile)) {
+    return RightsLine(texts::SNoRightToDatabase, *Refusal);
+  }
+  if (const auto Refusal = platform::FindFolderWriteRefusal(platform::SplitPath(ADataBaseFile).Folder)) {
+    return RightsLine(texts::SNoRightToFolder, *Refusal);
+  }
+  if (const auto Refusal = ALockFolder ? platform::FindFolderWriteRefusal(*ALockFolder) : std::nullopt) {
+    return RightsLine(texts::SNoRightToLockFolder, *Refusal);
+  }
+  return std::nullopt;
 }
 
 }  // namespace update

@@ -42,4 +42,10 @@ namespace update {
 [[nodiscard]] std::optional<std::string> RefusalOfRestoreOver(const std::optional<db::TDatabaseHeader>& AHeader,
                                                               const std::string& ADataBaseFile);
 
+// The rights the run needs before it makes anything: to write ADataBaseFile (the real file), to
+// make files in its folder, and to use ALockFolder, the folder where the engine keeps the locks
+// that every program with the database open shares (none: nothing to judge there).
+[[nodiscard]] std::optional<std::string> RefusalOfRights(const std::string& ADataBaseFile,
+                                                         const std::optional<std::string>& ALockFolder);
+
 }  // namespace update

@@ -94,6 +94,20 @@ inline constexpr const char* SShutDown =
 inline constexpr const char* SNoRoom =
     "Ошибка: В папке базы данных недостаточно места для резервной копии: нужно %need МБ, свободно %free МБ. "
     "Освободите место на диске и повторите обновление";
+// Rights the user lacks ("%path" the file or folder, "%user" the user, "%owner", "%group",
+// "%mode" the path's).
+inline constexpr const char* SNoRightToDatabase =
+    "Ошибка: У пользователя %user нет права записи в файл базы данных %path (владелец %owner, группа %group, "
+    "права %mode); база данных не изменена";
+inline constexpr const char* SNoRightToFolder =
+    "Ошибка: У пользователя %user нет права создавать файлы в папке базы данных %path (владелец %owner, группа "
+    "%group, права %mode), где создаются резервная копия и запись об обновлении; база данных не изменена";
+inline constexpr const char* SNoRightToLockFolder =
+    "Ошибка: У пользователя %user нет права записи в папку блокировок ядра базы данных %path (владелец %owner, "
+    "группа %group, права %mode), без которой ядро не откроет базу данных. Попросите администратора добавить "
+    "пользователя в группу %group; если этой папкой не пользуется ни одна программа, её можно удалить; если с "
+    "этой базой данных сейчас не работает никакая другая программа, можно указать свою папку в переменной "
+    "окружения FIREBIRD_LOCK; база данных не изменена";
 
 // Boxes ("%s": a backup's name or path).
 inline constexpr const char* SErrorCaption = "Ошибка";

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/EngineLockFolder.h"
 #include "db/IBErrors.h"
 #include "package/TextLines.h"
 #include "platform/Exception.h"
@@ -154,7 +155,20 @@ TRunOutcome TUpdateRun::RunOnce() {
 }
 
 bool TUpdateRun::CheckBeforeBackup(const platform::TFileFacts& AFacts) {
-  return CheckDatabaseFile(AFacts) && CheckTextsCanBeSent();
+  return CheckDatabaseFile(AFacts) && CheckRights(AFacts) && CheckTextsCanBeSent();
+}
+
+bool TUpdateRun::CheckRights(const platform::TFileFacts& AFacts) {
+  if (AFacts.Kind != platform::TFileKind::Regular) {
+    return true;  // a missing file: the copy says so
+  }
+  // Found out here, the user learns what is missing; found by the engine after the backup, it is
+  // an English line and a backup to clear away.
+  if (const auto Refusal = RefusalOfRights(FDBRealFile, db::EngineLockFolder())) {
+    AddLogMessage(*Refusal);
+    return false;
+  }
+  return true;
 }
 
 platform::TFileFacts TUpdateRun::ResolveDatabaseFile() {

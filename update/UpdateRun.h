@@ -125,6 +125,9 @@ private:
   // Every refusal of the chosen file and of the package's texts that comes before anything is
   // made beside the database: each is logged, the first one ends the run.
   bool CheckBeforeBackup(const platform::TFileFacts& AFacts);
+  // Whether this user may write the database, make files in its folder, and use the engine's lock
+  // folder: a refusal names what is missing.
+  bool CheckRights(const platform::TFileFacts& AFacts);
   // Whether the run has been asked to stop; the first time, says so in the log.
   bool RunStopped();
   // A run whose backup still waits to be put back or discarded: no new run may take its place.

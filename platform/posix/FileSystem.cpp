@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -154,5 +157,63 @@ std::optional<std::string> ReadFileStart(const std::string& APath, std::size_t A
   Start.resize(Read);
   return Start;
 }
+
+namespace {
+
+std::string UserNameOf(uid_t AUser) {
+  std::vector<char> Buffer(16384);
+  passwd Entry{};
+  passwd* Found = nullptr;
+  if (::getpwuid_r(AUser, &Entry, Buffer.data(), Buffer.size(), &Found) == 0 && Found != nullptr) {
+    return Found->pw_name;
+  }
+  return std::to_string(AUser);
+}
+
+std::string GroupNameOf(gid_t AGroup) {
+  std::vector<char> Buffer(16384);
+  group Entry{};
+  group* Found = nullptr;
+  if (::getgrgid_r(AGroup, &Entry, Buffer.data(), Buffer.size(), &Found) == 0 && Found != nullptr) {
+    return Found->gr_name;
+  }
+  return std::to_string(AGroup);
+}
+
+// None when the process may do AAccess on APath, which exists; what refuses it otherwise.
+std::optional<TWriteRefusal> RefusalOf(const std::string& APath, int AAccess) {
+  if (::faccessat(AT_FDCWD, APath.c_str(), AAccess, AT_EACCESS) == 0) {
+    return std::nullopt;
+  }
+  struct stat Info {};
+  if (errno != EACCES && errno != EROFS) {
+    return std::nullopt;  // not a question of rights: the step that uses the path reports it
+  }
+  if (::stat(APath.c_str(), &Info) != 0) {
+    return std::nullopt;
+  }
+  return TWriteRefusal{APath, UserNameOf(Info.st_uid), GroupNameOf(Info.st_gid),
+                       static_cast<unsigned>(Info.st_mode & 07777)};
+}
+
+}  // namespace
+
+std::optional<TWriteRefusal> FindFileWriteRefusal(const std::string& APath) { return RefusalOf(APath, R_OK | W_OK); }
+
+std::optional<TWriteRefusal> FindFolderWriteRefusal(const std::string& AFolder) {
+  std::string Folder = AFolder;
+  while (Folder.size() > 1 && Folder.back() == '/') {
+    Folder.pop_back();
+  }
+  struct stat Info {};
+  // Not there yet: whoever makes it needs the rights in the folder above.
+  while (::stat(Folder.c_str(), &Info) != 0 && errno == ENOENT && Folder.find('/') != std::string::npos) {
+    const auto Slash = Folder.rfind('/');
+    Folder = Slash == 0 ? std::string("/") : Folder.substr(0, Slash);
+  }
+  return RefusalOf(Folder, W_OK | X_OK);
+}
+
+std::string EffectiveUserName() { return UserNameOf(::geteuid()); }
 
 }  // namespace platform

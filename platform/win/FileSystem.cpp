@@ -254,4 +254,11 @@ std::optional<std::string> ReadFileStart(const std::string& APath, std::size_t A
   return Start;
 }
 
+// Windows' rights are access lists, which the opens themselves report.
+std::optional<TWriteRefusal> FindFileWriteRefusal(const std::string& /*APath*/) { return std::nullopt; }
+
+std::optional<TWriteRefusal> FindFolderWriteRefusal(const std::string& /*AFolder*/) { return std::nullopt; }
+
+std::string EffectiveUserName() { return {}; }
+
 }  // namespace platform

@@ -97,6 +97,10 @@ struct TWriteRefusal {
 // exist yet, make it in the nearest folder above it that does. As above.
 [[nodiscard]] std::optional<TWriteRefusal> FindFolderWriteRefusal(const std::string& AFolder);
 
+// The name of the user who owns APath (a number where the system has no name); none when it
+// cannot be told, and always on Windows.
+[[nodiscard]] std::optional<std::string> FileOwnerName(const std::string& APath);
+
 // The name of the user this process acts as (its number where the system has no name).
 [[nodiscard]] std::string EffectiveUserName();
 

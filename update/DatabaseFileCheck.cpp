@@ -166,4 +166,21 @@ std::optional<std::string> RefusalOfRights(const std::string& ADataBaseFile,
   return std::nullopt;
 }
 
+std::optional<std::string> OwnerChangeNote(const std::string& ADataBaseFile,
+                                           const std::optional<std::string>& AOwnerBefore) {
+  const auto OwnerNow = platform::FileOwnerName(ADataBaseFile);
+  if (!AOwnerBefore || !OwnerNow || *AOwnerBefore == *OwnerNow) {
+    return std::nullopt;
+  }
+  std::string Line = texts::SOwnerChanged;
+  const std::pair<std::string_view, std::string> Fields[] = {
+      {"%path", ADataBaseFile}, {"%now", *OwnerNow}, {"%before", *AOwnerBefore}};
+  for (const auto& [Name, Value] : Fields) {
+    for (auto At = Line.find(Name); At != std::string::npos; At = Line.find(Name, At + Value.size())) {
+      Line.replace(At, Name.size(), Value);
+    }
+  }
+  return Line;
+}
+
 }  // namespace update

@@ -48,4 +48,9 @@ namespace update {
 [[nodiscard]] std::optional<std::string> RefusalOfRights(const std::string& ADataBaseFile,
                                                          const std::optional<std::string>& ALockFolder);
 
+// After a backup was put back over ADataBaseFile, which AOwnerBefore owned: the line that says
+// who owns it now, when that is someone else; none where nothing changed or it cannot be told.
+[[nodiscard]] std::optional<std::string> OwnerChangeNote(const std::string& ADataBaseFile,
+                                                         const std::optional<std::string>& AOwnerBefore);
+
 }  // namespace update

@@ -108,6 +108,12 @@ inline constexpr const char* SNoRightToLockFolder =
     "пользователя в группу %group; если этой папкой не пользуется ни одна программа, её можно удалить; если с "
     "этой базой данных сейчас не работает никакая другая программа, можно указать свою папку в переменной "
     "окружения FIREBIRD_LOCK; база данных не изменена";
+// The restore puts back the backup, a file of the user who ran the update ("%path", "%now",
+// "%before" filled).
+inline constexpr const char* SOwnerChanged =
+    "Внимание: Содержимое базы данных восстановлено, но владельцем файла %path теперь стал пользователь %now "
+    "(был %before): резервную копию создал он, а передать файл другому пользователю может только "
+    "администратор. Верните файл владельцу командой chown %before %path";
 
 // Boxes ("%s": a backup's name or path).
 inline constexpr const char* SErrorCaption = "Ошибка";

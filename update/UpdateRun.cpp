@@ -404,6 +404,7 @@ void TUpdateRun::RestoreBackup(const std::string& ABackupFile) {
   // Our engine has let the database go: a program that opened it since would go on writing to a
   // file that the rename takes from under it.
   auto Lock = Files.LockExclusive(FDBRealFile, Error);
+  const auto OwnerBefore = platform::FileOwnerName(FDBRealFile);
   const platform::TFileResult Restore =
       Lock ? Files.ReplaceHeldFile(std::move(Lock), ABackupFile, FDBRealFile) : platform::TFileResult{false, Error};
   if (Restore.Error != 0) {
@@ -418,6 +419,9 @@ void TUpdateRun::RestoreBackup(const std::string& ABackupFile) {
   }
   FReport.BackupKept = false;
   AddLogMessage(texts::SRestored);
+  if (const auto Note = OwnerChangeNote(FDBRealFile, OwnerBefore)) {
+    AddLogMessage(*Note);
+  }
   RemoveRunRecord();
 }
 

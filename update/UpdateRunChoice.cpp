@@ -104,6 +104,7 @@ void TUpdateRun::RestoreInterruptedUpdate(const std::string& ABackupFile, const 
     FRunMayStart = false;
     return;
   }
+  const auto OwnerBefore = platform::FileOwnerName(FDBRealFile);
   const platform::TFileResult Restore = Files.ReplaceHeldFile(std::move(ADatabaseLock), ABackupFile, FDBRealFile);
   if (Restore.Error != 0) {
     ShowFileAccessError(Restore.Error);
@@ -117,6 +118,9 @@ void TUpdateRun::RestoreInterruptedUpdate(const std::string& ABackupFile, const 
     ShowFileAccessError(Removed.Error);
   }
   ShowInformation(texts::SInterruptedRestored);
+  if (const auto Note = OwnerChangeNote(FDBRealFile, OwnerBefore)) {
+    ShowInformation(*Note);
+  }
 }
 
 void TUpdateRun::RemoveLeftovers() {

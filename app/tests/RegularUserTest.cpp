@@ -15,6 +15,7 @@
 
 #include "app/tests/UpdateRunFixture.h"
 #include "testsupport/FixtureDatabase.h"
+#include "testsupport/PackagedUpdate.h"
 #include "testsupport/Process.h"
 #include "testsupport/TempFolder.h"
 
@@ -81,7 +82,7 @@ const TRightsCase RightsCases[] = {
     {"AllRightsThere", 0666, false, 0777, 0777, 0, "Обновление базы данных завершено"},
 };
 
-class RegularUser : public ::testing::TestWithParam<TRightsCase> {
+class RegularUser : public ::testing::Test {
 protected:
   void SetUp() override {
     if (::geteuid() != 0) {
@@ -98,7 +99,9 @@ protected:
   testsupport::TTempFolder FFolder;
 };
 
-TEST_P(RegularUser, WhatTheUserMayNotWriteIsRefusedBeforeAnythingIsMade) {
+class RegularUserRights : public RegularUser, public ::testing::WithParamInterface<TRightsCase> {};
+
+TEST_P(RegularUserRights, WhatTheUserMayNotWriteIsRefusedBeforeAnythingIsMade) {
   const TRightsCase& Case = GetParam();
   const std::filesystem::path Folder = FFolder.Path() / "db";
   const std::filesystem::path Locks = FFolder.Path() / "lock";
@@ -139,7 +142,46 @@ TEST_P(RegularUser, WhatTheUserMayNotWriteIsRefusedBeforeAnythingIsMade) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rights, RegularUser, ::testing::ValuesIn(RightsCases),
+// A database of a group's member, updated by another member whose run fails: the bytes, the group
+// and the mode come back, and the user learns that the file now belongs to him, which only an
+// administrator can undo.
+TEST_F(RegularUser, AFailedRunOnAGroupMembersDatabaseSaysWhoOwnsTheRestoredFile) {
+  if (!testsupport::EmbedsUpdate121()) GTEST_SKIP() << testsupport::SAboutUpdate121;
+  constexpr uid_t Daemon = 1;  // the owner, of the group "daemon" (1) too
+  const std::filesystem::path Folder = FFolder.Path() / "db";
+  const std::filesystem::path Locks = FFolder.Path() / "lock";
+  std::filesystem::create_directory(Folder);
+  std::filesystem::create_directory(Locks);
+  ASSERT_EQ(::chmod(Locks.c_str(), 0777), 0);
+  const std::string Database = testsupport::MakeDemoDatabase(FFolder, "db/demo.fdb");
+  // Updated once already: the same update run again fails and the backup goes back.
+  const std::string Output = FFolder.File("output.txt");
+  ASSERT_EQ(testsupport::RunProgram({ProgramFile(), "--database", Database, "--delete-backup"}, "/dev/null", Output),
+            0)
+      << ReadBytes(Output);
+  ASSERT_EQ(::chown(Database.c_str(), Daemon, Daemon), 0);
+  ASSERT_EQ(::chmod(Database.c_str(), 0660), 0);
+  ASSERT_EQ(::chown(Folder.c_str(), Daemon, Daemon), 0);
+  ASSERT_EQ(::chmod(Folder.c_str(), 02770), 0);  // the group's folder: what is made in it is the group's
+  const TFileState Before = StateOf(Database);
+
+  std::vector<std::string> Command = {"setpriv", "--reuid=65534", "--regid=65534", "--groups=1", "--",
+                                      ProgramFile(), "--database", Database, "--delete-backup"};
+  const int Ended = testsupport::RunProgram(Command, "/dev/null", Output, {"FIREBIRD_LOCK=" + Locks.string()});
+  const std::string Said = ReadBytes(Output);
+  ASSERT_TRUE(WIFEXITED(Ended)) << Said;
+  EXPECT_EQ(WEXITSTATUS(Ended), 4) << Said;
+  EXPECT_THAT(Said, HasSubstr("Внимание: Содержимое базы данных восстановлено, но владельцем файла " + Database +
+                              " теперь стал пользователь nobody (был daemon)"));
+  const TFileState After = StateOf(Database);
+  EXPECT_EQ((TFileState{After.Bytes, Nobody, After.Group, After.Mode}),
+            (TFileState{Before.Bytes, Nobody, Before.Group, Before.Mode}))
+      << "the old bytes, group and mode";
+  EXPECT_EQ(After.Owner, Nobody) << "the log tells the truth about the owner";
+  EXPECT_EQ(FilesIn(Folder), std::vector<std::string>{"demo.fdb"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rights, RegularUserRights, ::testing::ValuesIn(RightsCases),
                          [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 }  // namespace

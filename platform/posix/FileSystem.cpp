@@ -214,6 +214,14 @@ std::optional<TWriteRefusal> FindFolderWriteRefusal(const std::string& AFolder) 
   return RefusalOf(Folder, W_OK | X_OK);
 }
 
+std::optional<std::string> FileOwnerName(const std::string& APath) {
+  struct stat Info {};
+  if (::stat(APath.c_str(), &Info) != 0) {
+    return std::nullopt;
+  }
+  return UserNameOf(Info.st_uid);
+}
+
 std::string EffectiveUserName() { return UserNameOf(::geteuid()); }
 
 }  // namespace platform

@@ -259,6 +259,8 @@ std::optional<TWriteRefusal> FindFileWriteRefusal(const std::string& /*APath*/) 
 
 std::optional<TWriteRefusal> FindFolderWriteRefusal(const std::string& /*AFolder*/) { return std::nullopt; }
 
+std::optional<std::string> FileOwnerName(const std::string& /*APath*/) { return std::nullopt; }
+
 std::string EffectiveUserName() { return {}; }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -178,6 +179,34 @@ TEST_F(RegularUser, AFailedRunOnAGroupMembersDatabaseSaysWhoOwnsTheRestoredFile)
             (TFileState{Before.Bytes, Nobody, Before.Group, Before.Mode}))
       << "the old bytes, group and mode";
   EXPECT_EQ(After.Owner, Nobody) << "the log tells the truth about the owner";
+  EXPECT_EQ(FilesIn(Folder), std::vector<std::string>{"demo.fdb"});
+}
+
+// Stopped by SIGINT in the middle of a statement, as a user's Ctrl+C does: the database is given
+// back as it was, its owner, group and mode too, and nothing is left beside it.
+TEST_F(RegularUser, ARunStoppedByTheUserGivesTheDatabaseBackAsItWas) {
+  const std::filesystem::path Folder = FFolder.Path() / "db";
+  const std::filesystem::path Locks = FFolder.Path() / "lock";
+  std::filesystem::create_directory(Folder);
+  std::filesystem::create_directory(Locks);
+  ASSERT_EQ(::chmod(Locks.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(Folder.c_str(), 0777), 0);
+  const std::string Database = testsupport::MakeDemoDatabase(FFolder, "db/demo.fdb");
+  ASSERT_EQ(::chown(Database.c_str(), Nobody, NoGroup), 0);
+  ASSERT_EQ(::chmod(Database.c_str(), 0640), 0);
+  const TFileState Before = StateOf(Database);
+
+  // The tests' own program with a second block that runs for minutes.
+  const std::string Output = FFolder.File("output.txt");
+  testsupport::TStartedProgram Child(
+      AsNobody({"env", "FIREBIRD_LOCK=" + Locks.string(), testsupport::FileBesideTestProgram("unattended_child"),
+                "--database", Database}),
+      Output, FFolder.File("errors.txt"));
+  ASSERT_TRUE(testing::WaitForText(Output, "Выполнение блока обновления 1;")) << ReadBytes(FFolder.File("errors.txt"));
+  Child.Signal(SIGINT);
+  const int Ended = Child.Wait();
+  EXPECT_EQ(Ended, 7) << ReadBytes(Output);
+  EXPECT_EQ(StateOf(Database), Before);
   EXPECT_EQ(FilesIn(Folder), std::vector<std::string>{"demo.fdb"});
 }
 

@@ -1,6 +1,7 @@
 #include "update/DatabaseFileCheck.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <string_view>
 #include <utility>
 
@@ -17,21 +18,26 @@ std::string Filled(std::string AText, std::string_view AName, const std::string&
   return At == std::string::npos ? AText : AText.replace(At, AName.size(), AValue);
 }
 
-// AText with every "%user", "%path", "%owner", "%group" and "%mode" filled from ARefusal.
-std::string RightsLine(std::string AText, const platform::TWriteRefusal& ARefusal) {
-  char Mode[8];
-  std::snprintf(Mode, sizeof Mode, "%04o", ARefusal.Mode);
-  const std::pair<std::string_view, std::string> Fields[] = {{"%user", platform::EffectiveUserName()},
-                                                             {"%path", ARefusal.Path},
-                                                             {"%owner", ARefusal.Owner},
-                                                             {"%group", ARefusal.Group},
-                                                             {"%mode", Mode}};
-  for (const auto& [Name, Value] : Fields) {
+// AText with every occurrence of each field's name replaced by its value.
+std::string FilledEverywhere(std::string AText,
+                             std::initializer_list<std::pair<std::string_view, std::string>> AFields) {
+  for (const auto& [Name, Value] : AFields) {
     for (auto At = AText.find(Name); At != std::string::npos; At = AText.find(Name, At + Value.size())) {
       AText.replace(At, Name.size(), Value);
     }
   }
   return AText;
+}
+
+// AText with "%user", "%path", "%owner", "%group" and "%mode" filled from ARefusal.
+std::string RightsLine(std::string AText, const platform::TWriteRefusal& ARefusal) {
+  char Mode[8];
+  std::snprintf(Mode, sizeof Mode, "%04o", ARefusal.Mode);
+  return FilledEverywhere(std::move(AText), {{"%user", platform::EffectiveUserName()},
+                                             {"%path", ARefusal.Path},
+                                             {"%owner", ARefusal.Owner},
+                                             {"%group", ARefusal.Group},
+                                             {"%mode", Mode}});
 }
 
 std::string KindName(platform::TFileKind AKind) {
@@ -172,15 +178,8 @@ std::optional<std::string> OwnerChangeNote(const std::string& ADataBaseFile,
   if (!AOwnerBefore || !OwnerNow || *AOwnerBefore == *OwnerNow) {
     return std::nullopt;
   }
-  std::string Line = texts::SOwnerChanged;
-  const std::pair<std::string_view, std::string> Fields[] = {
-      {"%path", ADataBaseFile}, {"%now", *OwnerNow}, {"%before", *AOwnerBefore}};
-  for (const auto& [Name, Value] : Fields) {
-    for (auto At = Line.find(Name); At != std::string::npos; At = Line.find(Name, At + Value.size())) {
-      Line.replace(At, Name.size(), Value);
-    }
-  }
-  return Line;
+  return FilledEverywhere(texts::SOwnerChanged,
+                          {{"%path", ADataBaseFile}, {"%now", *OwnerNow}, {"%before", *AOwnerBefore}});
 }
 
 }  // namespace update

@@ -13,31 +13,15 @@ namespace {
 
 constexpr std::uint64_t Megabyte = 1024 * 1024;
 
-std::string Filled(std::string AText, std::string_view AName, const std::string& AValue) {
-  const auto At = AText.find(AName);
-  return At == std::string::npos ? AText : AText.replace(At, AName.size(), AValue);
-}
-
-// AText with every occurrence of each field's name replaced by its value.
-std::string FilledEverywhere(std::string AText,
-                             std::initializer_list<std::pair<std::string_view, std::string>> AFields) {
-  for (const auto& [Name, Value] : AFields) {
-    for (auto At = AText.find(Name); At != std::string::npos; At = AText.find(Name, At + Value.size())) {
-      AText.replace(At, Name.size(), Value);
-    }
-  }
-  return AText;
-}
-
 // AText with "%user", "%path", "%owner", "%group" and "%mode" filled from ARefusal.
 std::string RightsLine(std::string AText, const platform::TWriteRefusal& ARefusal) {
   char Mode[8];
   std::snprintf(Mode, sizeof Mode, "%04o", ARefusal.Mode);
-  return FilledEverywhere(std::move(AText), {{"%user", platform::EffectiveUserName()},
-                                             {"%path", ARefusal.Path},
-                                             {"%owner", ARefusal.Owner},
-                                             {"%group", ARefusal.Group},
-                                             {"%mode", Mode}});
+  return texts::Filled(std::move(AText), {{"%user", platform::EffectiveUserName()},
+                                          {"%path", ARefusal.Path},
+                                          {"%owner", ARefusal.Owner},
+                                          {"%group", ARefusal.Group},
+                                          {"%mode", Mode}});
 }
 
 std::string KindName(platform::TFileKind AKind) {
@@ -104,7 +88,7 @@ std::optional<std::string> RefusalOfFile(const platform::TFileFacts& AFacts) {
       return texts::SNotAFile + KindName(AFacts.Kind);
   }
   if (AFacts.LinkCount > 1) {
-    return Filled(texts::SManyNames, "%n", std::to_string(AFacts.LinkCount));
+    return texts::Filled(texts::SManyNames, {{"%n", std::to_string(AFacts.LinkCount)}});
   }
   return std::nullopt;
 }
@@ -117,12 +101,12 @@ std::optional<std::string> RefusalOfRestoreOver(const std::optional<db::TDatabas
   if (AHeader->BackupLock != db::TBackupLockState::None) {
     const std::string Delta = AHeader->DifferenceFile.empty() ? ADataBaseFile + ".delta" : AHeader->DifferenceFile;
     const char* State = AHeader->BackupLock == db::TBackupLockState::Merge ? texts::SMerge : texts::SStalled;
-    return Filled(Filled(texts::SBackupLocked, "%state", State), "%delta", Delta);
+    return texts::Filled(texts::SBackupLocked, {{"%state", State}, {"%delta", Delta}});
   }
   if (!AHeader->ContinuationFiles.empty() || AHeader->NextHeaderPage != 0) {
     const std::string Files = AHeader->ContinuationFiles.empty() ? std::string(texts::SUnnamedFiles)
                                                                  : JoinedFiles(AHeader->ContinuationFiles);
-    return Filled(texts::SMultiFile, "%files", Files);
+    return texts::Filled(texts::SMultiFile, {{"%files", Files}});
   }
   return std::nullopt;
 }
@@ -138,24 +122,24 @@ std::optional<std::string> RefusalOfHeader(const std::optional<db::TDatabaseHead
   // Only an engine whose structures are known here can be taken at its word.
   const auto Opens = AEngineMajor ? db::OdsWrittenBy(*AEngineMajor) : std::nullopt;
   if (Opens && !db::EngineOpens(*AEngineMajor, AHeader->Ods)) {
-    std::string Text = Filled(texts::SOtherStructure, "%writer", WriterText(AHeader->Ods));
-    Text = Filled(std::move(Text), "%ods", OdsText(AHeader->Ods));
-    Text = Filled(std::move(Text), "%engine", std::to_string(*AEngineMajor));
-    return Filled(std::move(Text), "%opens", OdsText(*Opens));
+    return texts::Filled(texts::SOtherStructure, {{"%writer", WriterText(AHeader->Ods)},
+                                                  {"%ods", OdsText(AHeader->Ods)},
+                                                  {"%engine", std::to_string(*AEngineMajor)},
+                                                  {"%opens", OdsText(*Opens)}});
   }
   if (auto Refusal = RefusalOfRestoreOver(AHeader, ADataBaseFile)) {
     return Refusal;
   }
   if (AHeader->Shutdown != db::TShutdownMode::Online) {
-    return Filled(texts::SShutDown, "%mode", ShutdownName(AHeader->Shutdown));
+    return texts::Filled(texts::SShutDown, {{"%mode", ShutdownName(AHeader->Shutdown)}});
   }
   return std::nullopt;
 }
 
 std::string NoRoomRefusal(std::uint64_t ADatabaseSize, std::uint64_t AFreeSpace) {
   const std::uint64_t Needed = (ADatabaseSize + Megabyte - 1) / Megabyte;
-  return Filled(Filled(texts::SNoRoom, "%need", std::to_string(Needed)), "%free",
-                std::to_string(AFreeSpace / Megabyte));
+  return texts::Filled(texts::SNoRoom,
+                       {{"%need", std::to_string(Needed)}, {"%free", std::to_string(AFreeSpace / Megabyte)}});
 }
 
 std::optional<std::string> RefusalOfRights(const std::string& ADataBaseFile,
@@ -178,8 +162,8 @@ std::optional<std::string> OwnerChangeNote(const std::string& ADataBaseFile,
   if (!AOwnerBefore || !OwnerNow || *AOwnerBefore == *OwnerNow) {
     return std::nullopt;
   }
-  return FilledEverywhere(texts::SOwnerChanged,
-                          {{"%path", ADataBaseFile}, {"%now", *OwnerNow}, {"%before", *AOwnerBefore}});
+  return texts::Filled(texts::SOwnerChanged,
+                       {{"%path", ADataBaseFile}, {"%now", *OwnerNow}, {"%before", *AOwnerBefore}});
 }
 
 }  // namespace update

@@ -5,13 +5,27 @@
 // обновления " + number + " есть символ " + ...) read as the line they make. Placeholders
 // ("%s", "%n", "%state", ...) are filled where the texts are used.
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace update::texts {
 
+// AText with every placeholder of AFields ("%s", "%path", ...) replaced by its value.
+inline std::string Filled(std::string AText,
+                          std::initializer_list<std::pair<std::string_view, std::string>> AFields) {
+  for (const auto& [Name, Value] : AFields) {
+    for (auto At = AText.find(Name); At != std::string::npos; At = AText.find(Name, At + Value.size())) {
+      AText.replace(At, Name.size(), Value);
+    }
+  }
+  return AText;
+}
+
 // AFormat with its "%s" filled by AName.
 inline std::string WithName(std::string AFormat, const std::string& AName) {
-  return AFormat.replace(AFormat.find("%s"), 2, AName);
+  return Filled(std::move(AFormat), {{"%s", AName}});
 }
 
 // The run's log.

@@ -414,7 +414,8 @@ void TUpdateRun::RestoreBackup(const std::string& ABackupFile) {
     // The record stays: the next start offers to put this backup back.
     FRestoreFailed = true;
     FReport.BackupKept = platform::FileExists(ABackupFile);
-    AddLogMessage(FReport.BackupKept ? texts::SBackupKept + ABackupFile : texts::WithName(texts::SBackupMissing, ABackupFile));
+    AddLogMessage(FReport.BackupKept ? texts::SBackupKept + ABackupFile
+                                     : texts::WithName(texts::SBackupMissing, ABackupFile));
     return;
   }
   FReport.BackupKept = false;

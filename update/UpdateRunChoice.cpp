@@ -46,8 +46,8 @@ void TUpdateRun::CheckInterruptedUpdate() {
     ShowInformation(texts::WithName(texts::SInterruptedBackupMissing, Pending->BackupName));
     return;
   }
-  TMessageBox Question{texts::WithName(texts::SInterruptedQuestion, Pending->BackupFile), std::nullopt, TMessageIcon::Question,
-                       TMessageButtons::YesNo, TMessageOwner::Application};
+  TMessageBox Question{texts::WithName(texts::SInterruptedQuestion, Pending->BackupFile), std::nullopt,
+                       TMessageIcon::Question, TMessageButtons::YesNo, TMessageOwner::Application};
   Question.Question = TRunQuestion::RestoreInterrupted;
   // Pending until it is put back or discarded.
   FRunOutcome = TRunOutcome::PendingRun;
@@ -59,8 +59,8 @@ void TUpdateRun::CheckInterruptedUpdate() {
 }
 
 void TUpdateRun::OfferPendingBackupDeletion(const std::string& ABackupFile, const std::string& ARecordFile) {
-  TMessageBox Question{texts::WithName(texts::SDiscardPendingQuestion, ABackupFile), std::nullopt, TMessageIcon::Question,
-                       TMessageButtons::YesNo, TMessageOwner::Application};
+  TMessageBox Question{texts::WithName(texts::SDiscardPendingQuestion, ABackupFile), std::nullopt,
+                       TMessageIcon::Question, TMessageButtons::YesNo, TMessageOwner::Application};
   Question.DefaultNo = true;  // what it deletes is the only copy of the old contents
   Question.Question = TRunQuestion::DiscardPendingBackup;
   if (FHost.ShowMessageBox(Question) == TModalResult::Yes) {

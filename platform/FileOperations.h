@@ -24,6 +24,8 @@ public:
 struct TFileResult {
   bool Done = false;
   int Error = 0;
+  // Of a copy: the file system made it a clone, sharing the original's blocks.
+  bool Cloned = false;
 
   [[nodiscard]] bool Succeeded() const { return Done && Error == 0; }
 };

@@ -13,6 +13,7 @@ namespace {
 // A backup's name: these around the moment's digits (see BackupFileName).
 constexpr std::string_view BackupNameStart = "kvorn_";
 constexpr std::string_view BackupNameEnd = ".tmp";
+constexpr std::string_view CheckCopyNameStart = "kvorn_check_";
 
 constexpr std::string_view SRecordSuffix = ".update-in-progress";
 constexpr std::string_view SRecordHeader = "dbupdate: an update of this database is in progress\n";
@@ -22,21 +23,18 @@ bool IsPlainFileName(std::string_view AName) {
   return !AName.empty() && AName != "." && AName != ".." && AName.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
 }
 
-}  // namespace
-
-std::string BackupFileName(const platform::TLocalDateTime& ATime) {
-  std::string Name(BackupNameStart);
+std::string StampedName(std::string_view AStart, const platform::TLocalDateTime& ATime) {
+  std::string Name(AStart);
   Name += std::to_string(ATime.Year) + std::to_string(ATime.Month) + std::to_string(ATime.Day) + "_" +
           std::to_string(ATime.Hour) + std::to_string(ATime.Minute) + std::to_string(ATime.Second);
   return Name.append(BackupNameEnd);
 }
 
-bool IsBackupFileName(std::string_view AName) {
-  if (!AName.starts_with(BackupNameStart) || !AName.ends_with(BackupNameEnd)) {
+bool IsStampedName(std::string_view AName, std::string_view AStart) {
+  if (!AName.starts_with(AStart) || !AName.ends_with(BackupNameEnd)) {
     return false;
   }
-  const std::string_view Stamp =
-      AName.substr(BackupNameStart.size(), AName.size() - BackupNameStart.size() - BackupNameEnd.size());
+  const std::string_view Stamp = AName.substr(AStart.size(), AName.size() - AStart.size() - BackupNameEnd.size());
   const auto Underscore = Stamp.find('_');
   const auto Digits = [](std::string_view APart) {
     return !APart.empty() && std::all_of(APart.begin(), APart.end(), [](char AChar) { return AChar >= '0' && AChar <= '9'; });
@@ -45,17 +43,27 @@ bool IsBackupFileName(std::string_view AName) {
          Digits(Stamp.substr(Underscore + 1));
 }
 
+bool IsCheckCopyName(std::string_view AName) { return IsStampedName(AName, CheckCopyNameStart); }
+
+}  // namespace
+
+std::string BackupFileName(const platform::TLocalDateTime& ATime) { return StampedName(BackupNameStart, ATime); }
+
+bool IsBackupFileName(std::string_view AName) { return IsStampedName(AName, BackupNameStart); }
+
+std::string CheckCopyFileName(const platform::TLocalDateTime& ATime) { return StampedName(CheckCopyNameStart, ATime); }
+
 bool IsRunTemporaryFile(std::string_view AName, std::string_view ARecordName) {
-  if (platform::IsTemporaryNameOf(AName, ARecordName)) {
+  if (platform::IsTemporaryNameOf(AName, ARecordName) || IsCheckCopyName(AName)) {
     return true;
   }
-  // A hidden name: a dot, then the backup's own name.
-  const auto BackupEnd = AName.find(BackupNameEnd, 1);
-  if (!AName.starts_with('.') || !AName.substr(1).starts_with(BackupNameStart) || BackupEnd == std::string_view::npos) {
+  // A hidden name: a dot, then the copy's own name.
+  const auto CopyEnd = AName.find(BackupNameEnd, 1);
+  if (!AName.starts_with('.') || CopyEnd == std::string_view::npos) {
     return false;
   }
-  const std::string_view Backup = AName.substr(1, BackupEnd + BackupNameEnd.size() - 1);
-  return IsBackupFileName(Backup) && platform::IsTemporaryNameOf(AName, Backup);
+  const std::string_view Copy = AName.substr(1, CopyEnd + BackupNameEnd.size() - 1);
+  return (IsBackupFileName(Copy) || IsCheckCopyName(Copy)) && platform::IsTemporaryNameOf(AName, Copy);
 }
 
 std::string RunRecordFile(const std::string& ADataBaseFile) {

@@ -17,8 +17,13 @@ namespace update {
 // Whether AName is such a name: kvorn_<date>_<time>.tmp, all digits.
 [[nodiscard]] bool IsBackupFileName(std::string_view AName);
 
-// Whether AName is a temporary file a run leaves only when it is ended in the middle of writing
-// one: of its record (named ARecordName), or of a backup copy.
+// The name of a check's temporary copy of the database: "kvorn_check_" + the moment's digits as
+// in a backup's name + ".tmp". The engine runs the check on it; it lives only for the check.
+[[nodiscard]] std::string CheckCopyFileName(const platform::TLocalDateTime& ATime);
+
+// Whether AName is a temporary file a run or a check leaves only when it is ended in the middle
+// of writing one: of its record (named ARecordName), of a backup copy, or a check's copy or its
+// temporary file.
 [[nodiscard]] bool IsRunTemporaryFile(std::string_view AName, std::string_view ARecordName);
 
 // The record of an update run in progress: a small file beside the database that names the

@@ -28,6 +28,9 @@ inline std::string WithName(std::string AFormat, const std::string& AName) {
   return Filled(std::move(AFormat), {{"%s", AName}});
 }
 
+// Every line that tells of an error begins so; the first one is the error a report names.
+inline constexpr std::string_view SErrorLineStart = "Ошибка";
+
 // The run's log.
 inline constexpr const char* SRealFile = "Выбранное имя указывает на файл базы данных ";
 inline constexpr const char* SBackupCreated = "Резервная копия базы данных успешно создана";
@@ -47,6 +50,20 @@ inline constexpr const char* SBackupKept = "Резервная копия баз
 inline constexpr const char* SBackupDeleted = "Резервная копия базы данных удалена";
 inline constexpr const char* SBackupMissing =
     "Ошибка: Резервная копия базы данных %s не найдена, восстановить базу данных из неё невозможно";
+
+// A check: the run's steps on a temporary copy; its first and last lines say so.
+inline constexpr const char* SCheckStarted =
+    "Проверка пакета обновления: все шаги обновления выполняются на временной копии базы данных, сама база "
+    "данных не изменяется";
+inline constexpr const char* SCheckCopyCreated = "Временная копия базы данных для проверки создана";
+inline constexpr const char* SCheckPassed =
+    "Проверка завершена: обновление этой базы данных пройдёт без ошибок; база данных не изменена";
+inline constexpr const char* SCheckFailed =
+    "Проверка завершена: обновление этой базы данных завершится с ошибками; база данных не изменена";
+inline constexpr const char* SCheckNotPossible =
+    "Проверка завершена: обновить эту базу данных сейчас нельзя; база данных не изменена";
+inline constexpr const char* SCheckStopped = "Проверка прервана; база данных не изменена";
+inline constexpr const char* SCheckCopyLeft = "Ошибка: Временная копия базы данных для проверки не удалена: %s";
 
 // Refusals in the log: the database is not touched.
 inline constexpr const char* SRunGoingOnRefused =

@@ -31,6 +31,55 @@ namespace {
 // Thrown through the copy, which ends on it and removes what it wrote.
 struct TCopyStopped {};
 
+std::int64_t MillisecondsSince(std::chrono::steady_clock::time_point AStart) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - AStart).count();
+}
+
+// A check's copy of the database: removed when it goes, whatever ended the check. Its name goes
+// as soon as the engine has the file open (where the system lets an open file lose its name), so
+// that nothing is left of it even when the program is killed; until then only the leftovers'
+// clean-up of a later start would find it.
+class TCheckCopy {
+public:
+  TCheckCopy(platform::TFileOperations& AFiles, std::string APath) : FFiles(AFiles), FPath(std::move(APath)) {}
+  ~TCheckCopy() {
+    if (!FGone) {
+      (void)FFiles.DeleteFile(FPath);
+    }
+  }
+  TCheckCopy(const TCheckCopy&) = delete;
+  TCheckCopy& operator=(const TCheckCopy&) = delete;
+
+  [[nodiscard]] const std::string& Path() const { return FPath; }
+  // The system's code when the copy is still there afterwards; 0 when it is gone.
+  int Remove() {
+    if (!FGone) {
+      const platform::TFileResult Deleted = FFiles.DeleteFile(FPath);
+      FGone = Deleted.Done;
+      return Deleted.Done ? 0 : Deleted.Error;
+    }
+    return 0;
+  }
+
+private:
+  platform::TFileOperations& FFiles;
+  std::string FPath;
+  bool FGone = false;
+};
+
+const char* CheckEndLine(TRunOutcome AOutcome) {
+  switch (AOutcome) {
+    case TRunOutcome::Updated:
+      return texts::SCheckPassed;
+    case TRunOutcome::Failed:
+      return texts::SCheckFailed;
+    case TRunOutcome::Stopped:
+      return texts::SCheckStopped;
+    default:
+      return texts::SCheckNotPossible;
+  }
+}
+
 std::string UnsendableLine(const char* AStart, const std::string& AWhere, const platform::TUnsendableCharacter& AFound) {
   return AStart + AWhere + texts::SUnsendableCharacter + platform::DescribeCharacter(AFound.Character) +
          texts::SNotInCharset + platform::LocaleCharset() + texts::SDatabaseUnchanged;
@@ -71,6 +120,8 @@ void TUpdateRun::Pause(TRunPausePoint APoint) const {
 }
 
 void TUpdateRun::ShowErrorBox(const std::exception& AError, TMessageOwner AOwner) {
+  const auto* EngineError = dynamic_cast<const db::EIBError*>(&AError);
+  ReportError(AError.what(), EngineError ? EngineError->SQLCode() : 0, EngineError ? EngineError->IBErrorCode() : 0);
   FHost.ShowMessageBox({AError.what(), platform::ExceptionClassName(AError), TMessageIcon::Error,
                         TMessageButtons::Ok, AOwner});
 }
@@ -94,15 +145,64 @@ bool TUpdateRun::DataBaseUpdate(std::stop_token AStop) {
   FStopLogged = false;
   FDatabaseRefused = false;
   FReport = TRunReport{};
-  FReport.Started = FEnvironment.Clock();
+  FReport.Check = FCheckMode;
+  FStep = TRunStep::Look;
+  FStepStarted = std::chrono::steady_clock::now();
+  if (FCheckMode) {
+    AddLogMessage(texts::SCheckStarted);
+  }
   FRunOutcome = RunOnce();
+  BeginStep(TRunStep::Finish);
   FReport.Outcome = FRunOutcome;
-  FReport.Finished = FEnvironment.Clock();
+  if (FCheckMode) {
+    AddLogMessage(CheckEndLine(FRunOutcome));
+  }
   return !FUpdateError;
+}
+
+void TUpdateRun::AddLogMessage(const std::string& AMessage) {
+  FHost.AddLogMessage(AMessage);
+  if (AMessage.starts_with(texts::SErrorLineStart)) {
+    ReportError(AMessage);
+  }
+}
+
+void TUpdateRun::BeginStep(TRunStep AStep) {
+  if (AStep == FStep) {
+    return;
+  }
+  const std::int64_t Took = MillisecondsSince(FStepStarted);
+  switch (FStep) {
+    case TRunStep::Look:
+      FReport.LookMs = Took;
+      break;
+    case TRunStep::Copy:
+      FReport.CopyMs = Took;
+      break;
+    case TRunStep::Checks:
+      FReport.ChecksMs = Took;
+      break;
+    default:
+      break;  // each block is timed on its own
+  }
+  FStep = AStep;
+  FStepStarted = std::chrono::steady_clock::now();
+}
+
+void TUpdateRun::ReportError(const std::string& AText, long ASQLCode, long AEngineCode) {
+  if (FReport.ErrorStep) {
+    return;
+  }
+  FReport.ErrorStep = FStep;
+  FReport.ErrorText = AText;
+  FReport.SQLCode = ASQLCode;
+  FReport.EngineErrorCode = AEngineCode;
 }
 
 TRunOutcome TUpdateRun::RunOnce() {
   const platform::TFileFacts Facts = ResolveDatabaseFile();
+  FReport.RealFile = FDBRealFile;
+  FReport.Size = Facts.Size;
   // One hold of the database from the look for a pending run until the run's record is written
   // and held: no other program's run can start in between, or find the record without its lock.
   // A program that has the database open holds this lock, and would go on changing the file while
@@ -119,11 +219,14 @@ TRunOutcome TUpdateRun::RunOnce() {
     FUpdateError = true;  // nothing made, nothing changed
     return TRunOutcome::NothingDone;
   }
+  BeginStep(TRunStep::Copy);
+  if (FCheckMode) {
+    return CheckOnCopy(Facts.Size, Hold);
+  }
   const std::string BackupFile = platform::SplitPath(FDBRealFile).Folder + BackupFileName(FEnvironment.Clock());
   const bool Backed = MakeBackup(BackupFile, Facts.Size, Hold);
   if (Backed) {
     AddLogMessage(texts::SBackupCreated);
-    FReport.BackedUp = FEnvironment.Clock();
   }
   if (!Backed || !RecordRunStart(BackupFile)) {
     // Nothing of the database has changed.
@@ -141,16 +244,53 @@ TRunOutcome TUpdateRun::RunOnce() {
     // Not one of the checks' or the script's own answers: the database may be half updated,
     // so the run counts as failed and the backup goes back.
     FHost.ShowApplicationException(Error);
+    ReportError(Error.what());
     FUpdateError = true;
     DataBaseDisconnect();
   }
   if (RunStopped()) {
     FUpdateError = true;
   }
+  BeginStep(TRunStep::Finish);
   Pause(TRunPausePoint::AfterEngineDetach);
   FinishUpdate(BackupFile);
   // A record left behind now names a backup that waits for the next start.
   FRunRecordLock.reset();
+  return OutcomeOfRun();
+}
+
+TRunOutcome TUpdateRun::CheckOnCopy(std::uint64_t ADatabaseSize, TPendingRunHold& AHold) {
+  TCheckCopy Copy(*FEnvironment.FileOperations,
+                  platform::SplitPath(FDBRealFile).Folder + CheckCopyFileName(FEnvironment.Clock()));
+  const bool Copied = MakeBackup(Copy.Path(), ADatabaseSize, AHold);
+  FReport.BackupFile.clear();
+  FReport.BackupKept = false;
+  if (!Copied) {
+    return FStopLogged ? TRunOutcome::Stopped : TRunOutcome::NothingDone;
+  }
+  AddLogMessage(texts::SCheckCopyCreated);
+  try {
+    if (!RunStopped()) {
+      RunOnDatabase(Copy.Path(), [&] {
+        // The database may go back to its programs; the copy is the engine's alone.
+        (void)Copy.Remove();
+        AHold.Database.reset();
+      });
+    }
+  } catch (const std::exception& Error) {
+    FHost.ShowApplicationException(Error);
+    ReportError(Error.what());
+    FUpdateError = true;
+    DataBaseDisconnect();
+  }
+  if (RunStopped()) {
+    FUpdateError = true;
+  }
+  BeginStep(TRunStep::Finish);
+  if (const int Error = Copy.Remove()) {
+    LogFileAccessError(Error);
+    AddLogMessage(texts::WithName(texts::SCheckCopyLeft, Copy.Path()));
+  }
   return OutcomeOfRun();
 }
 
@@ -196,6 +336,7 @@ bool TUpdateRun::CheckDatabaseFile(const platform::TFileFacts& AFacts) {
   }
   const auto EngineMajor =
       FEnvironment.ClientLibrary ? FEnvironment.ClientLibrary->ClientMajorVersion() : std::optional<int>();
+  FReport.Header = Header;
   if (auto Refusal = RefusalOfHeader(Header, EngineMajor, FDBRealFile)) {
     AddLogMessage(*Refusal);
     return false;
@@ -243,14 +384,18 @@ TRunOutcome TUpdateRun::OutcomeOfRun() const {
 }
 
 // Connects, checks and runs the blocks; the connection is closed at the end.
-void TUpdateRun::RunOnDatabase(const std::string& ADataBaseFile) {
-  if (!DataBaseConnect(ADataBaseFile)) {
+void TUpdateRun::RunOnDatabase(const std::string& ADataBaseFile, const std::function<void()>& AOnAttached) {
+  BeginStep(TRunStep::Checks);
+  const bool Connected = DataBaseConnect(ADataBaseFile);
+  if (AOnAttached) {
+    AOnAttached();
+  }
+  if (!Connected) {
     FDatabaseRefused = true;
     return;
   }
-  FReport.Checked = FEnvironment.Clock();
+  BeginStep(TRunStep::Blocks);
   RunScriptBlocks();
-  FReport.BlocksDone = FEnvironment.Clock();
   if (!RunStopped()) {
     AddLogMessage(FUpdateError ? texts::SUpdateFailed : texts::SUpdateDone);
   }
@@ -284,6 +429,7 @@ bool TUpdateRun::MakeBackup(const std::string& ABackupFile, std::uint64_t ADatab
   if (Copy.Done) {
     FReport.BackupFile = ABackupFile;
     FReport.BackupKept = true;
+    FReport.Cloned = Copy.Cloned;
   }
   if (Copy.Succeeded()) {
     return true;
@@ -295,7 +441,7 @@ bool TUpdateRun::MakeBackup(const std::string& ABackupFile, std::uint64_t ADatab
     return false;
   }
   LogFileAccessError(Copy.Error);
-  if (Copy.Done) {
+  if (Copy.Done && !FCheckMode) {
     // The copy is complete but its name may not survive a crash: nothing is changed on such a
     // backup, and the user learns where it is.
     AddLogMessage(texts::SBackupKept + ABackupFile);
@@ -341,7 +487,9 @@ void TUpdateRun::RemoveRunRecord() {
 void TUpdateRun::RunScriptBlocks() {
   for (std::size_t Index = 0; Index < FPackage.FScriptBlock.size() && !RunStopped(); ++Index) {
     FBlockIndex = Index;
+    const auto Started = std::chrono::steady_clock::now();
     RunScriptBlock(Index);
+    FReport.BlockMs.push_back(MillisecondsSince(Started));
   }
 }
 
@@ -473,14 +621,12 @@ bool TUpdateRun::CheckNoPendingRun(TPendingRunHold& AHold) {
 
 void TUpdateRun::ReportBlockError(const std::string& AError, const std::string& AStatement, long ASQLCode,
                                   long AEngineCode) {
-  if (FReport.FailedBlock) {
+  if (FReport.ErrorStep) {
     return;
   }
+  ReportError(AError, ASQLCode, AEngineCode);
   FReport.FailedBlock = FBlockIndex;
   FReport.FailedStatement = AStatement;
-  FReport.ErrorText = AError;
-  FReport.SQLCode = ASQLCode;
-  FReport.EngineErrorCode = AEngineCode;
 }
 
 void TUpdateRun::UpdateIBScriptParseError(const std::string& Error, const std::string& SQLText) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "db/DatabaseHeader.h"
 #include "db/IBDatabase.h"
 #include "package/UpdatePackage.h"
 #include "platform/FileOperations.h"
@@ -31,24 +33,40 @@ enum class TRunOutcome {
   InterruptedRestored,  // the interrupted run's backup was put back
 };
 
+// The steps of a run, in their order; a check takes the same ones on its copy.
+enum class TRunStep {
+  Look,    // the chosen file looked at, its pending run and every refusal before a copy
+  Copy,    // the backup, or the check's copy
+  Checks,  // the engine attached, the client database's tables and version checked
+  Blocks,  // the script's blocks
+  Finish,  // the restore or the backup's fate
+};
+
 // What a run came to, in the detail that a report of it needs.
 struct TRunReport {
   TRunOutcome Outcome = TRunOutcome::None;
+  bool Check = false;       // a check on a copy, not an update
   std::string BackupFile;   // the run's backup; empty when none was made
   bool BackupKept = false;  // still on disk when the run ended
-  // The block whose error failed the run, the statement (or the text that could not be cut into
-  // statements) and the error's text and codes (0 where the engine gave none).
-  std::optional<std::size_t> FailedBlock;
-  std::string FailedStatement;
+  bool Cloned = false;      // the backup or the check's copy shares the database's blocks
+  // The chosen database's real file, its size and its first page; none for what is no database.
+  std::string RealFile;
+  std::uint64_t Size = 0;
+  std::optional<db::TDatabaseHeader> Header;
+  // The step in which the first error came, and its text: a refusal's line, a file's error, the
+  // engine's message (with its codes, 0 where it gave none). For an error in a block: the
+  // block, and the statement (or the text that could not be cut into statements).
+  std::optional<TRunStep> ErrorStep;
   std::string ErrorText;
   long SQLCode = 0;
   long EngineErrorCode = 0;
-  // When each step ended; none for a step the run did not get through.
-  std::optional<platform::TLocalDateTime> Started;
-  std::optional<platform::TLocalDateTime> BackedUp;
-  std::optional<platform::TLocalDateTime> Checked;
-  std::optional<platform::TLocalDateTime> BlocksDone;
-  std::optional<platform::TLocalDateTime> Finished;
+  std::optional<std::size_t> FailedBlock;
+  std::string FailedStatement;
+  // Milliseconds each step took; none for a step the run did not come to.
+  std::optional<std::int64_t> LookMs;
+  std::optional<std::int64_t> CopyMs;
+  std::optional<std::int64_t> ChecksMs;
+  std::vector<std::int64_t> BlockMs;
 };
 
 // The instants of a run at which only the run's record, held by the run, tells another program
@@ -89,6 +107,9 @@ public:
   [[nodiscard]] const package::TUpdatePackage& Package() const { return FPackage; }
   // A failing block shows its text before its error.
   void SetDebugMode(bool ADebugMode) { FDebugMode = ADebugMode; }
+  // Every step of a run on a temporary copy of the database, which is not changed: no backup, no
+  // record, no question about an interrupted run. The copy is removed at the end.
+  void SetCheckMode(bool ACheckMode) { FCheckMode = ACheckMode; }
 
   // The database the user chose: an interrupted run of it is offered to be undone, and leftovers
   // of a run that ended at the wrong instant are removed.
@@ -117,11 +138,15 @@ public:
   [[nodiscard]] db::TIBDatabase& Database() { return UpdateIBDatabase; }
   [[nodiscard]] TIBScript& Script() { return UpdateIBScript; }
 
-  void AddLogMessage(const std::string& AMessage) { FHost.AddLogMessage(AMessage); }
+  void AddLogMessage(const std::string& AMessage);
 
 private:
   // The run's steps, from the look at the chosen file to the backup's fate.
   TRunOutcome RunOnce();
+  // The check's steps after the refusals: the copy, and the run's steps on it.
+  TRunOutcome CheckOnCopy(std::uint64_t ADatabaseSize, TPendingRunHold& AHold);
+  // The step that begins now: the one before it is timed.
+  void BeginStep(TRunStep AStep);
   // Every refusal of the chosen file and of the package's texts that comes before anything is
   // made beside the database: each is logged, the first one ends the run.
   bool CheckBeforeBackup(const platform::TFileFacts& AFacts);
@@ -147,7 +172,9 @@ private:
   bool MakeBackup(const std::string& ABackupFile, std::uint64_t ADatabaseSize, const TPendingRunHold& AHold);
   bool RecordRunStart(const std::string& ABackupFile);
   void RemoveRunRecord();
-  void RunOnDatabase(const std::string& ADataBaseFile);
+  // AOnAttached: called once the engine has the file open and the checks are done, whatever
+  // they came to.
+  void RunOnDatabase(const std::string& ADataBaseFile, const std::function<void()>& AOnAttached = nullptr);
   void RunScriptBlocks();
   void RunScriptBlock(std::size_t AIndex);
   void FinishUpdate(const std::string& ABackupFile);
@@ -170,6 +197,8 @@ private:
   void ShowFileAccessError(int AErrorCode);
   void ShowInformation(const std::string& AText);
   void ShowErrorBox(const std::exception& AError, TMessageOwner AOwner);
+  // The first error of a run goes into the report, with the step it came in.
+  void ReportError(const std::string& AText, long ASQLCode = 0, long AEngineCode = 0);
   void UpdateIBScriptParseError(const std::string& Error, const std::string& SQLText);
   void UpdateIBScriptExecuteError(const std::string& Error, const std::string& SQLText);
   // The first error of the run's blocks goes into the report.
@@ -179,6 +208,7 @@ private:
   TUpdateRunEnvironment FEnvironment;
   package::TUpdatePackage FPackage;
   bool FDebugMode = false;
+  bool FCheckMode = false;
   package::TEBDataVaseVersion FReadDBVer;
   std::string FDBFileName;
   // The file that FDBFileName names, symbolic links resolved: what the backup, the record, the
@@ -192,6 +222,8 @@ private:
   TRunOutcome FRunOutcome = TRunOutcome::None;
   TRunReport FReport;
   std::size_t FBlockIndex = 0;  // the block that runs
+  TRunStep FStep = TRunStep::Look;
+  std::chrono::steady_clock::time_point FStepStarted;
   std::stop_token FStop;
   // Held by the run while its record exists, so that another process takes it for a run going
   // on.

@@ -17,7 +17,11 @@ void TUpdateRun::SelectDatabase(const std::string& ADataBaseFile) {
   FDBFileName = ADataBaseFile;
   FDBRealFile = RealFileOf(FDBFileName, FEnvironment.FileOperations->InspectFile(FDBFileName));
   FRunMayStart = true;
-  CheckInterruptedUpdate();
+  FRunOutcome = TRunOutcome::None;
+  // A check changes nothing: a pending run is left for the check's own refusal to name.
+  if (!FCheckMode) {
+    CheckInterruptedUpdate();
+  }
   RemoveLeftovers();
 }
 

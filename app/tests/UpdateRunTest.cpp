@@ -294,13 +294,14 @@ TEST_F(UpdateRun, TheReportNamesTheFailingBlockAndTheBackupsFate) {
     std::string Named;  // in the error's text or its statement
     bool Statement;     // a statement of the script failed, rather than the block's commit
     bool BackupKept;
+    std::size_t BlocksRun;
   };
   const TCase Cases[] = {
       {"StatementFails", SChangeBlock + "--block--\r\nALTER TABLE T_NO_SUCH_TABLE ADD X INTEGER;\r\n", {},
-       TRunOutcome::Failed, 1, "T_NO_SUCH_TABLE", true, false},
+       TRunOutcome::Failed, 1, "T_NO_SUCH_TABLE", true, false, 2},
       {"CommitFails", "SET AUTODDL OFF;\r\nCREATE UNIQUE INDEX IX_CATEGORY ON T_PROJECT (S_CATEGORY);\r\n", {},
-       TRunOutcome::Failed, 0, "IX_CATEGORY", false, false},
-      {"UpdatedAndKept", SChangeBlock, {TModalResult::No}, TRunOutcome::Updated, std::nullopt, "", false, true},
+       TRunOutcome::Failed, 0, "IX_CATEGORY", false, false, 1},
+      {"UpdatedAndKept", SChangeBlock, {TModalResult::No}, TRunOutcome::Updated, std::nullopt, "", false, true, 1},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
@@ -323,7 +324,9 @@ TEST_F(UpdateRun, TheReportNamesTheFailingBlockAndTheBackupsFate) {
     EXPECT_EQ(Report.BackupFile, BackupPath());
     EXPECT_EQ(Report.BackupKept, Case.BackupKept);
     EXPECT_EQ(std::filesystem::exists(testsupport::PathOf(BackupPath())), Case.BackupKept);
-    EXPECT_TRUE(Report.Started && Report.BackedUp && Report.Checked && Report.BlocksDone && Report.Finished);
+    EXPECT_TRUE(Report.LookMs && Report.CopyMs && Report.ChecksMs);
+    EXPECT_EQ(Report.BlockMs.size(), Case.BlocksRun);
+    EXPECT_EQ(Report.ErrorStep.has_value(), Case.FailedBlock.has_value());
     std::filesystem::remove(testsupport::PathOf(BackupPath()));
   }
 }

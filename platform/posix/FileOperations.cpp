@@ -174,10 +174,11 @@ private:
 // flushed as it goes. A clone is one call that may take a while on a large file: the listener
 // hears in the meantime.
 int CopyContents(TCopyCalls& ACalls, int ATarget, const std::string& ATargetFolder, std::uint64_t ASize,
-                 const TCopyProgress& AProgress) {
+                 const TCopyProgress& AProgress, bool& ACloned) {
   if (ASize > 0) {
     const int Cloned = WaitReportingProgress([&] { return ACalls.Clone(); }, AProgress, 0, ASize);
     if (Cloned == 0) {
+      ACloned = true;
       if (AProgress) {
         AProgress(ASize, ASize);
       }
@@ -212,10 +213,10 @@ void KeepOwnerModeAndTimes(int ATarget, const struct stat& ASource) {
 
 // The copy's bytes, owner, mode and times, all on disk.
 int FillCopy(int ASource, const struct stat& ASourceInfo, int ATarget, const std::string& ATo,
-             const TCopyProgress& AProgress, const std::function<int(TCopyStep)>& AOnStep) {
+             const TCopyProgress& AProgress, const std::function<int(TCopyStep)>& AOnStep, bool& ACloned) {
   TCopyCalls Calls(ASource, ATarget, AOnStep);
   const auto Size = static_cast<std::uint64_t>(ASourceInfo.st_size);
-  if (const int Error = CopyContents(Calls, ATarget, FolderOf(ATo), Size, AProgress)) {
+  if (const int Error = CopyContents(Calls, ATarget, FolderOf(ATo), Size, AProgress, ACloned)) {
     return Error;
   }
   KeepOwnerModeAndTimes(ATarget, ASourceInfo);
@@ -246,13 +247,16 @@ int LinkUnnamed(int AFile, const std::string& ATo) {
 TFileResult CopyThroughUnnamed(int ASource, const struct stat& ASourceInfo, TFileHandle& ATarget,
                                const std::string& ATo, const TCopyProgress& AProgress,
                                const std::function<int(TCopyStep)>& AOnStep) {
-  if (const int Error = FillCopy(ASource, ASourceInfo, ATarget.Get(), ATo, AProgress, AOnStep)) {
+  bool Cloned = false;
+  if (const int Error = FillCopy(ASource, ASourceInfo, ATarget.Get(), ATo, AProgress, AOnStep, Cloned)) {
     return NotDone(Error);
   }
   if (const int Error = LinkUnnamed(ATarget.Get(), ATo)) {
     return NotDone(Error);
   }
-  return DoneAndSynced(ATo);
+  TFileResult Result = DoneAndSynced(ATo);
+  Result.Cloned = Cloned;
+  return Result;
 }
 
 TFileResult CopyThroughTemporaryName(int ASource, const struct stat& ASourceInfo, const std::string& ATo,
@@ -262,14 +266,17 @@ TFileResult CopyThroughTemporaryName(int ASource, const struct stat& ASourceInfo
   if (!Target.IsOpen()) {
     return NotDone(errno);
   }
-  if (const int Error = FillCopy(ASource, ASourceInfo, Target.Get(), ATo, AProgress, AOnStep)) {
+  bool Cloned = false;
+  if (const int Error = FillCopy(ASource, ASourceInfo, Target.Get(), ATo, AProgress, AOnStep, Cloned)) {
     return NotDone(Error);
   }
   // A hard link never replaces a file; the temporary name goes when Temporary does.
   if (::link(Temporary.Path().c_str(), ATo.c_str()) != 0) {
     return NotDone(errno);
   }
-  return DoneAndSynced(ATo);
+  TFileResult Result = DoneAndSynced(ATo);
+  Result.Cloned = Cloned;
+  return Result;
 }
 
 // flock's lock: the engine's on its database, and ours. It belongs to the open file description,

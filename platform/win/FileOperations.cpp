@@ -263,7 +263,8 @@ int CloneFile(HANDLE ASource, HANDLE ATarget, std::uint64_t ASize) {
 // handle writes out all of the file's cached data. A clone comes first where the volume offers
 // one; as it cannot be tried on the volumes at hand, any failure of it falls back to the copy.
 int CopyContents(HANDLE ASource, HANDLE ATarget, HANDLE AFlushHandle, const std::string& ATargetFolder,
-                 std::uint64_t ASize, const TCopyProgress& AProgress, const std::function<int(TCopyStep)>& AOnStep) {
+                 std::uint64_t ASize, const TCopyProgress& AProgress, const std::function<int(TCopyStep)>& AOnStep,
+                 bool& ACloned) {
   if (ASize > 0) {
     const int Cloned = WaitReportingProgress(
         [&] {
@@ -272,6 +273,7 @@ int CopyContents(HANDLE ASource, HANDLE ATarget, HANDLE AFlushHandle, const std:
         },
         AProgress, 0, ASize);
     if (Cloned == 0) {
+      ACloned = true;
       if (AProgress) {
         AProgress(ASize, ASize);
       }
@@ -349,8 +351,10 @@ TFileResult TSystemFileOperations::CopyFileNoReplace(const std::string& AFrom, c
   if (!Temporary.Create(true)) {
     return NotDone(LastError());
   }
+  bool Cloned = false;
   if (const int Error = CopyContents(Source.Get(), Temporary.File(), Temporary.SecondHandle(), SplitPath(ATo).Folder,
-                                     static_cast<std::uint64_t>(Size.QuadPart), AProgress, FOptions.OnCopyStep)) {
+                                     static_cast<std::uint64_t>(Size.QuadPart), AProgress, FOptions.OnCopyStep,
+                                     Cloned)) {
     return NotDone(Error);
   }
   if (!SetFileTime(Temporary.File(), &Created, &Accessed, &Modified)) {
@@ -370,7 +374,7 @@ TFileResult TSystemFileOperations::CopyFileNoReplace(const std::string& AFrom, c
   if (const int Error = Temporary.MoveToTarget(MOVEFILE_WRITE_THROUGH)) {
     return NotDone(Error);
   }
-  return {true, 0};
+  return {true, 0, Cloned};
 }
 
 TFileResult TFileOperations::ReplaceHeldFile(std::unique_ptr<TFileLock> AHold, const std::string& AFrom,

@@ -51,6 +51,8 @@ public:
       FLine.FKind = TCommandKind::Version;
     } else if (FLine.FDatabase.empty()) {
       return Refused(texts::SNoDatabase);
+    } else if (FLine.FCheck && FLine.FRestoreInterrupted) {
+      return Refused(texts::SCheckChangesNothing);
     } else {
       FLine.FKind = TCommandKind::Unattended;
     }
@@ -76,6 +78,14 @@ private:
       } else if (TakeValue(AArgument, Value)) {
         FLine.FLogFile = *Value;
       }
+    } else if (MatchesOption(AArgument, "report", Value)) {
+      if (FLine.FReportFile) {
+        Fail(texts::SReportTwice + AArgument);
+      } else if (TakeValue(AArgument, Value)) {
+        FLine.FReportFile = *Value;
+      }
+    } else if (AArgument == "--check") {
+      FLine.FCheck = true;
     } else if (AArgument == "--delete-backup" || AArgument == "--keep-backup") {
       TakeBackupAnswer(AArgument == "--delete-backup" ? TBackupAnswer::Delete : TBackupAnswer::Keep);
     } else if (AArgument == "--restore-interrupted") {

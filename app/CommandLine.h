@@ -23,7 +23,10 @@ struct TCommandLine {
   std::string FDatabase;
   TBackupAnswer FBackupAnswer = TBackupAnswer::Keep;  // nothing is deleted that nobody asked to delete
   bool FRestoreInterrupted = false;
+  bool FCheck = false;  // the run's steps on a copy; the database is not changed
   std::optional<std::string> FLogFile;
+  // Where the run's report goes: a file, or "-" for the standard output.
+  std::optional<std::string> FReportFile;
   std::string FError;  // one line, for TCommandKind::Error
 };
 
@@ -44,7 +47,11 @@ enum class TExitStatus : int {
   Stopped = 7,              // stopped from outside; the database as it was
   InterruptedRestored = 8,  // --restore-interrupted put the interrupted update's backup back
   NoDisplay = 9,            // the wizard was asked for, and there is no display to show its window on
+  CheckFailed = 10,         // --check: the update would end with script errors; nothing changed
 };
+
+// The report's file name that stands for the standard output.
+inline constexpr const char* SStandardOutputName = "-";
 
 // The usage line, the options and the exit statuses, for --help.
 [[nodiscard]] std::string HelpText(const std::string& AProgramName);

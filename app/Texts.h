@@ -46,12 +46,19 @@ inline constexpr const char* SAtAddress = " at ";
 inline constexpr const char* SNoDatabase = "не указана база данных (--database ФАЙЛ)";
 inline constexpr const char* SDatabaseTwice = "база данных указана дважды: ";
 inline constexpr const char* SLogTwice = "файл журнала указан дважды: ";
+inline constexpr const char* SReportTwice = "файл отчёта указан дважды: ";
+inline constexpr const char* SCheckChangesNothing =
+    "--check и --restore-interrupted исключают друг друга: проверка ничего не восстанавливает";
 inline constexpr const char* SUnknownOption = "неизвестный параметр: ";
 inline constexpr const char* SNoOptionValue = "не указано значение параметра ";
 inline constexpr const char* SEmptyOptionValue = "пустое значение параметра ";
 inline constexpr const char* SBackupAnswersExclusive = "--delete-backup и --keep-backup исключают друг друга";
 inline constexpr const char* SLogIsRunFile =
     "журнал нельзя писать в файл базы данных, в запись о её обновлении или в резервную копию: ";
+inline constexpr const char* SReportIsRunFile =
+    "отчёт нельзя писать в файл базы данных, в запись о её обновлении, в резервную копию или в журнал: ";
+// "не удалось записать отчёт report.json. Код ошибки 13"
+inline constexpr const char* SReportNotWritten = "не удалось записать отчёт ";
 // "не удалось открыть файл журнала update.log. Код ошибки 13"
 inline constexpr const char* SLogNotOpened = "не удалось открыть файл журнала ";
 inline constexpr const char* SLogErrorCode = ". Код ошибки ";
@@ -64,7 +71,7 @@ inline constexpr const char* SNoDisplay =
 inline constexpr const char* SUsage = "Использование: ";
 inline constexpr const char* SDatabaseOptionUsage = " --database ФАЙЛ";
 inline constexpr const char* SOtherOptionsUsage =
-    " [--delete-backup | --keep-backup] [--restore-interrupted] [--log ФАЙЛ]";
+    " [--check] [--delete-backup | --keep-backup] [--restore-interrupted] [--log ФАЙЛ] [--report ФАЙЛ|-]";
 inline constexpr const char* SHelp =
     "\n"
     "\n"
@@ -78,7 +85,11 @@ inline constexpr const char* SHelp =
     "  --delete-backup        удалить резервную копию после успешного обновления\n"
     "  --restore-interrupted  если предыдущее обновление этой базы данных было прервано,\n"
     "                         восстановить базу данных из его резервной копии и завершить работу\n"
+    "  --check                проверить пакет обновления на этой базе данных: все шаги обновления\n"
+    "                         выполняются на временной копии, сама база данных не изменяется\n"
     "  --log ФАЙЛ             дописывать строки журнала также в конец файла ФАЙЛ\n"
+    "  --report ФАЙЛ          записать отчёт о выполнении в формате JSON в файл ФАЙЛ (заменяя его);\n"
+    "                         \"-\" - на стандартный вывод, строки журнала тогда - в поток ошибок\n"
     "  --help, /?             показать эту справку\n"
     "  --version              показать версию программы и пакета обновления\n"
     "\n"
@@ -95,7 +106,10 @@ inline constexpr const char* SHelp =
     "  7  обновление остановлено (Ctrl+C, SIGINT, SIGTERM); база данных не изменена\n"
     "  8  база данных восстановлена из резервной копии прерванного обновления\n"
     "  9  окно мастера обновления не открыто: нет дисплея; ничего не сделано (без окна\n"
-    "     базу данных обновляет --database)\n";
+    "     базу данных обновляет --database)\n"
+    " 10  --check: обновление этой базы данных завершилось бы с ошибками (блоки и ошибки -\n"
+    "     в журнале и в отчёте); база данных не изменена. Успешная проверка - код 0,\n"
+    "     остальные коды - как при обновлении\n";
 
 // The update without a window: its answers to the run's questions, and what it prints.
 inline constexpr const char* SYes = "Да";

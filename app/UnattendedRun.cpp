@@ -7,6 +7,7 @@
 
 #include "app/ApplicationErrors.h"
 #include "app/ClientLibraryStart.h"
+#include "app/RunReport.h"
 #include "app/Texts.h"
 #include "db/IBErrors.h"
 #include "platform/Console.h"
@@ -124,14 +125,14 @@ bool Guarded(TUnattendedOutput& AOutput, TStep AStep) {
   }
 }
 
-TExitStatus StatusOf(TRunOutcome AOutcome) {
+TExitStatus StatusOf(TRunOutcome AOutcome, bool ACheck = false) {
   switch (AOutcome) {
     case TRunOutcome::Updated:
       return TExitStatus::Updated;
     case TRunOutcome::NothingDone:
       return TExitStatus::NothingDone;
     case TRunOutcome::Failed:
-      return TExitStatus::Failed;
+      return ACheck ? TExitStatus::CheckFailed : TExitStatus::Failed;
     case TRunOutcome::Stopped:
       return TExitStatus::Stopped;
     case TRunOutcome::PendingRun:
@@ -144,17 +145,24 @@ TExitStatus StatusOf(TRunOutcome AOutcome) {
 }
 
 // The steps the user makes in the window: the package, the database of the command line chosen,
-// and the run.
+// and the run. AMode: whether an interrupted run was put right instead.
 TExitStatus RunSteps(update::TUpdateRun& ARun, TUnattendedHost& AHost, TUnattendedOutput& AOutput,
-                     const std::string& ADatabase, const std::stop_token& AStop) {
+                     const TCommandLine& ACommandLine, const std::string& ADatabase, const std::stop_token& AStop,
+                     TReportFacts& AFacts) {
   bool Usable = false;
   if (!Guarded(AOutput, [&] { Usable = ARun.LoadUpdateInfo(); }) || !Usable) {
     AOutput.WriteMessage(texts::SInternalError);
+    AFacts.StartError = texts::SInternalError;
     return TExitStatus::CannotStart;
   }
+  ARun.SetCheckMode(ACommandLine.FCheck);
   // The choice goes on after an escaped error, as the window's does.
   (void)Guarded(AOutput, [&] { ARun.SelectDatabase(ADatabase); });
   const TRunOutcome Chosen = ARun.RunOutcome();
+  if (ACommandLine.FRestoreInterrupted &&
+      (Chosen == TRunOutcome::PendingRun || Chosen == TRunOutcome::InterruptedRestored)) {
+    AFacts.Mode = TReportMode::RestoreInterrupted;
+  }
   if (Chosen == TRunOutcome::PendingRun || Chosen == TRunOutcome::InterruptedRestored ||
       Chosen == TRunOutcome::NothingDone) {
     return StatusOf(Chosen);  // NothingDone: another run of the database is going on
@@ -166,11 +174,28 @@ TExitStatus RunSteps(update::TUpdateRun& ARun, TUnattendedHost& AHost, TUnattend
     return TExitStatus::Stopped;
   }
   AHost.StartRun();
-  if (!Guarded(AOutput, [&] { (void)ARun.DataBaseUpdate(AStop); })) {
+  const bool Ended = Guarded(AOutput, [&] { (void)ARun.DataBaseUpdate(AStop); });
+  AFacts.Run = ARun.Report();
+  if (!Ended) {
     return TExitStatus::NotRestored;  // where the run stopped, nobody knows
   }
-  return StatusOf(ARun.RunOutcome());
+  return StatusOf(ARun.RunOutcome(), ACommandLine.FCheck);
 }
+
+// Passes everything on, and keeps the log's lines for the report.
+class TRecordingOutput final : public TUnattendedOutput {
+public:
+  TRecordingOutput(TUnattendedOutput& AOutput, std::vector<std::string>& ALines) : FOutput(AOutput), FLines(ALines) {}
+  void WriteLogLine(std::string_view ALine) override {
+    FLines.emplace_back(ALine);
+    FOutput.WriteLogLine(ALine);
+  }
+  void WriteMessage(std::string_view ALine) override { FOutput.WriteMessage(ALine); }
+
+private:
+  TUnattendedOutput& FOutput;
+  std::vector<std::string>& FLines;
+};
 
 std::string VersionText(const std::string& AProgramName, const package::TUpdatePackage& APackage) {
   std::string Text = AProgramName;
@@ -194,11 +219,18 @@ void WriteClientLibraryAttempts(const TClientLibraryStart& AStart, TUnattendedOu
   }
 }
 
+// The log's lines on the standard output, or on the standard error when the output is the
+// report's; the messages on the standard error.
 class TConsoleOutput final : public TUnattendedOutput {
 public:
-  TConsoleOutput(platform::TConsole& AConsole, platform::TLineFile* ALog) : FConsole(AConsole), FLog(ALog) {}
+  TConsoleOutput(platform::TConsole& AConsole, platform::TLineFile* ALog, bool AOutputIsReports = false)
+      : FConsole(AConsole), FLog(ALog), FOutputIsReports(AOutputIsReports) {}
   void WriteLogLine(std::string_view ALine) override {
-    FConsole.WriteOutput(ALine);
+    if (FOutputIsReports) {
+      FConsole.WriteError(ALine);
+    } else {
+      FConsole.WriteOutput(ALine);
+    }
     if (FLog != nullptr) {
       FLog->WriteLine(ALine);
     }
@@ -208,6 +240,7 @@ public:
 private:
   platform::TConsole& FConsole;
   platform::TLineFile* FLog;
+  bool FOutputIsReports;
 };
 
 // Which client library the update would use, or where the program looked for one in vain.
@@ -226,27 +259,89 @@ void WriteClientLibraryVersion(const std::vector<std::string>& ANames, const std
   }
 }
 
-// The log is appended to: never to the database, its run's record or a backup beside it.
-bool IsFileOfTheRun(const std::string& ALogFile, const std::string& ADatabase) {
-  const std::string Database = platform::AbsolutePath(ADatabase);
-  const platform::TPathParts DatabaseParts = platform::SplitPath(update::RealFileOf(Database, platform::InspectFile(Database)));
-  const std::string Log = platform::AbsolutePath(ALogFile);
-  const platform::TFileFacts LogFacts = platform::InspectFile(Log);
-  platform::TPathParts LogParts = platform::SplitPath(Log);
-  if (LogFacts.Kind != platform::TFileKind::Missing) {
-    LogParts = platform::SplitPath(update::RealFileOf(Log, LogFacts));
-  } else if (const platform::TFileFacts Folder = platform::InspectFile(LogParts.Folder);
+TExitStatus RunWithClientLibrary(const TCommandLine& ACommandLine, const TUnattendedEnvironment& AEnvironment,
+                                 TUnattendedOutput& AOutput, const std::stop_token& AStop, TReportFacts& AFacts) {
+  const TClientLibraryStart Client = StartClientLibrary(
+      AEnvironment.ClientLibraryNames, ProgramName(AEnvironment.ExecutablePath), reinterpret_cast<std::uintptr_t>(&RunUnattended));
+  if (!Client.Library) {
+    AFacts.StartError = OneLine(Client.ErrorText);
+    AOutput.WriteMessage(AFacts.StartError);
+    WriteClientLibraryAttempts(Client, AOutput);
+    return TExitStatus::CannotStart;
+  }
+  AFacts.ClientLibraryFile = Client.Library->FileName();
+  AFacts.ClientLibraryVersion = Client.Library->ClientVersionText();
+  const std::string Database = platform::AbsolutePath(ACommandLine.FDatabase);
+  TUnattendedHost Host(ACommandLine, AOutput, AEnvironment.ReadTimeSettings(), AEnvironment.Clock, AStop);
+  update::TUpdateRun Run(Host, {AEnvironment.Resources, Client.Library, AEnvironment.Clock, AEnvironment.FileOperations});
+  return RunSteps(Run, Host, AOutput, ACommandLine, Database.empty() ? ACommandLine.FDatabase : Database, AStop, AFacts);
+}
+
+// Where AFile really is: its folder's real path and its name, also for a file not there yet.
+platform::TPathParts RealPlaceOf(const std::string& AFile) {
+  const std::string Path = platform::AbsolutePath(AFile);
+  const platform::TFileFacts Facts = platform::InspectFile(Path);
+  platform::TPathParts Parts = platform::SplitPath(Path);
+  if (Facts.Kind != platform::TFileKind::Missing) {
+    Parts = platform::SplitPath(update::RealFileOf(Path, Facts));
+  } else if (const platform::TFileFacts Folder = platform::InspectFile(Parts.Folder);
              Folder.Kind == platform::TFileKind::Directory) {
     // Not there yet: where its folder really is (a real path ends in no separator).
-    LogParts.Folder = Folder.RealPath + "/";
+    Parts.Folder = Folder.RealPath + "/";
   }
-  if (!platform::SamePath(LogParts.Folder, DatabaseParts.Folder)) {
+  return Parts;
+}
+
+// The log is appended to, the report replaced: never the database, its run's record, a backup
+// or a check's copy beside it, or a temporary file of theirs.
+bool IsFileOfTheRun(const std::string& AFile, const std::string& ADatabase) {
+  const std::string Database = platform::AbsolutePath(ADatabase);
+  const platform::TPathParts DatabaseParts = platform::SplitPath(update::RealFileOf(Database, platform::InspectFile(Database)));
+  const platform::TPathParts FileParts = RealPlaceOf(AFile);
+  if (!platform::SamePath(FileParts.Folder, DatabaseParts.Folder)) {
     return false;
   }
-  const std::string& Name = LogParts.FileName;
-  return platform::SamePath(Name, DatabaseParts.FileName) ||
-         platform::SamePath(Name, platform::SplitPath(update::RunRecordFile(DatabaseParts.Folder + DatabaseParts.FileName)).FileName) ||
-         update::IsBackupFileName(Name);
+  const std::string& Name = FileParts.FileName;
+  const std::string RecordName = platform::SplitPath(update::RunRecordFile(DatabaseParts.Folder + DatabaseParts.FileName)).FileName;
+  return platform::SamePath(Name, DatabaseParts.FileName) || platform::SamePath(Name, RecordName) ||
+         update::IsBackupFileName(Name) || update::IsRunTemporaryFile(Name, RecordName);
+}
+
+bool IsSameFile(const std::string& AFile, const std::string& AOther) {
+  const platform::TPathParts One = RealPlaceOf(AFile);
+  const platform::TPathParts Other = RealPlaceOf(AOther);
+  return platform::SamePath(One.Folder, Other.Folder) && platform::SamePath(One.FileName, Other.FileName);
+}
+
+// A report file that would replace a file of the run or the log: the command line's error, or
+// none.
+std::optional<std::string> ReportFileRefusal(const TCommandLine& ACommandLine) {
+  const auto& Report = ACommandLine.FReportFile;
+  if (!Report || *Report == SStandardOutputName) {
+    return std::nullopt;
+  }
+  if (IsFileOfTheRun(*Report, ACommandLine.FDatabase) ||
+      (ACommandLine.FLogFile && IsSameFile(*Report, *ACommandLine.FLogFile))) {
+    return texts::SReportIsRunFile + *Report;
+  }
+  return std::nullopt;
+}
+
+// The report, in one piece: on the standard output, or in place of its file once it is all on
+// disk. A report that cannot be written is told; the run's status stands.
+void WriteReport(const TCommandLine& ACommandLine, const TReportFacts& AFacts, const std::string& AProgram,
+                 platform::TFileOperations& AFiles, platform::TConsole& AConsole) {
+  std::string Text = ReportText(AFacts);
+  if (*ACommandLine.FReportFile == SStandardOutputName) {
+    Text.pop_back();  // the console ends the line
+    AConsole.WriteOutput(Text);
+    return;
+  }
+  const platform::TFileResult Written = AFiles.WriteFileReplacing(platform::AbsolutePath(*ACommandLine.FReportFile), Text);
+  if (!Written.Done) {
+    AConsole.WriteError(AProgram + ": " + texts::SReportNotWritten + *ACommandLine.FReportFile + texts::SLogErrorCode +
+                        std::to_string(Written.Error));
+  }
 }
 
 int RunWithConsole(const TCommandLine& ACommandLine, const TUnattendedEnvironment& AEnvironment,
@@ -254,6 +349,11 @@ int RunWithConsole(const TCommandLine& ACommandLine, const TUnattendedEnvironmen
   const std::string Program = ProgramName(AEnvironment.ExecutablePath);
   if (ACommandLine.FLogFile && IsFileOfTheRun(*ACommandLine.FLogFile, ACommandLine.FDatabase)) {
     AConsole.WriteError(Program + ": " + texts::SLogIsRunFile + *ACommandLine.FLogFile);
+    AConsole.WriteError(UsageLine(Program));
+    return static_cast<int>(TExitStatus::BadCommandLine);
+  }
+  if (const auto Refusal = ReportFileRefusal(ACommandLine)) {
+    AConsole.WriteError(Program + ": " + *Refusal);
     AConsole.WriteError(UsageLine(Program));
     return static_cast<int>(TExitStatus::BadCommandLine);
   }
@@ -269,11 +369,17 @@ int RunWithConsole(const TCommandLine& ACommandLine, const TUnattendedEnvironmen
       return static_cast<int>(TExitStatus::BadCommandLine);
     }
   }
-  TConsoleOutput Output(AConsole, Log.get());
+  const bool Reported = ACommandLine.FReportFile.has_value();
+  TConsoleOutput Output(AConsole, Log.get(), Reported && *ACommandLine.FReportFile == SStandardOutputName);
   std::stop_source Stop;
   // Before any thread starts: the engine's and the run's threads leave the requests to it.
   const platform::TStopRequests StopRequests([&Stop] { Stop.request_stop(); });
-  return static_cast<int>(RunUnattended(ACommandLine, AEnvironment, Output, Stop.get_token()));
+  TReportFacts Facts;
+  const TExitStatus Status = RunUnattended(ACommandLine, AEnvironment, Output, Stop.get_token(), Reported ? &Facts : nullptr);
+  if (Reported) {
+    WriteReport(ACommandLine, Facts, Program, *AEnvironment.FileOperations, AConsole);
+  }
+  return static_cast<int>(Status);
 }
 
 }  // namespace
@@ -284,18 +390,19 @@ std::string ProgramName(const std::string& AExecutablePath) {
 }
 
 TExitStatus RunUnattended(const TCommandLine& ACommandLine, const TUnattendedEnvironment& AEnvironment,
-                          TUnattendedOutput& AOutput, std::stop_token AStop) {
-  const TClientLibraryStart Client = StartClientLibrary(
-      AEnvironment.ClientLibraryNames, ProgramName(AEnvironment.ExecutablePath), reinterpret_cast<std::uintptr_t>(&RunUnattended));
-  if (!Client.Library) {
-    AOutput.WriteMessage(OneLine(Client.ErrorText));
-    WriteClientLibraryAttempts(Client, AOutput);
-    return TExitStatus::CannotStart;
+                          TUnattendedOutput& AOutput, std::stop_token AStop, TReportFacts* AFacts) {
+  TReportFacts Unreported;
+  TReportFacts& Facts = AFacts != nullptr ? *AFacts : Unreported;
+  Facts.Started = std::chrono::system_clock::now();
+  Facts.Mode = ACommandLine.FCheck ? TReportMode::Check : TReportMode::Update;
+  Facts.DatabaseName = ACommandLine.FDatabase;
+  if (AFacts != nullptr) {
+    Facts.Package = DescribePackage(AEnvironment.Resources);
   }
-  const std::string Database = platform::AbsolutePath(ACommandLine.FDatabase);
-  TUnattendedHost Host(ACommandLine, AOutput, AEnvironment.ReadTimeSettings(), AEnvironment.Clock, AStop);
-  update::TUpdateRun Run(Host, {AEnvironment.Resources, Client.Library, AEnvironment.Clock, AEnvironment.FileOperations});
-  return RunSteps(Run, Host, AOutput, Database.empty() ? ACommandLine.FDatabase : Database, AStop);
+  TRecordingOutput Output(AOutput, Facts.LogLines);
+  Facts.Status = RunWithClientLibrary(ACommandLine, AEnvironment, Output, AStop, Facts);
+  Facts.Ended = std::chrono::system_clock::now();
+  return Facts.Status;
 }
 
 int RunCommandLine(const TCommandLine& ACommandLine, const TUnattendedEnvironment& AEnvironment) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/RunReport.h"
 #include "app/UpdateLog.h"
 #include "db/IBDatabase.h"
 #include "package/UpdatePackage.h"
@@ -39,9 +40,11 @@ struct TUnattendedEnvironment {
 
 // The update run on ACommandLine's database, without a window: what the window would show is
 // printed, and its questions are answered from the command line.
-// A stop asked for through AStop ends it the way Cancel does in the window. Gives the exit status.
+// A stop asked for through AStop ends it the way Cancel does in the window. Gives the exit status;
+// AFacts, when given, gets what the run's report tells.
 [[nodiscard]] TExitStatus RunUnattended(const TCommandLine& ACommandLine, const TUnattendedEnvironment& AEnvironment,
-                                        TUnattendedOutput& AOutput, std::stop_token AStop = {});
+                                        TUnattendedOutput& AOutput, std::stop_token AStop = {},
+                                        TReportFacts* AFacts = nullptr);
 
 // The program's file name, without its folder, for its messages; "dbupdate" when there is none.
 [[nodiscard]] std::string ProgramName(const std::string& AExecutablePath);

@@ -20,6 +20,7 @@ constexpr std::size_t OdsMajorOffset = 18;
 constexpr std::size_t NextHeaderPageOffset = 24;
 constexpr std::size_t FileSequenceOffset = 40;
 constexpr std::size_t FlagsOffset = 42;
+constexpr std::size_t ShadowEventsOffset = 56;
 constexpr std::size_t FixedFieldsEnd = 44;  // bytes every structure agrees on
 
 constexpr unsigned char HeaderPageType = 1;
@@ -142,6 +143,7 @@ std::optional<TDatabaseHeader> ParseDatabaseHeader(std::string_view ABytes) {
   Header.Ods.Minor = ReadU16(Page, Layout->MinorOffset);
   Header.NextHeaderPage = ReadU32(Page, NextHeaderPageOffset);
   Header.FileSequence = ReadU16(Page, FileSequenceOffset);
+  Header.ShadowEvents = ReadU32(Page, ShadowEventsOffset);
   const std::uint16_t Flags = ReadU16(Page, FlagsOffset);
   const std::optional<TBackupLockState> BackupLock = BackupStateOf(Flags);
   if (!BackupLock) return std::nullopt;

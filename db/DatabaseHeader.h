@@ -42,6 +42,9 @@ struct TDatabaseHeader {
   // 0 in the first file of a database; n in its n-th secondary file, which cannot be opened as a
   // database of its own (its Ods.Minor is whatever the engine left there, not the database's).
   std::uint16_t FileSequence = 0;
+  // Counted up by the engine whenever it drops a shadow of the database: by DROP SHADOW, or at
+  // an attach that finds a shadow file unusable (a copy of a database finds its original's so).
+  std::uint32_t ShadowEvents = 0;
   friend bool operator==(const TDatabaseHeader&, const TDatabaseHeader&) = default;
 };
 

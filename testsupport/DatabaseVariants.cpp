@@ -141,6 +141,15 @@ void AddSecondaryFile(const std::string& AFile, const std::string& ASecondary,
   }
 }
 
+void AddShadow(const std::string& AFile, int ANumber, const std::string& AShadowFile) {
+  RunIsql(AFile, "CREATE SHADOW " + std::to_string(ANumber) + " '" + AShadowFile + "';\n");
+}
+
+void ActivateShadowCopy(const std::string& AShadowFile, const std::string& ADatabaseFile) {
+  std::filesystem::copy_file(PathOf(AShadowFile), PathOf(ADatabaseFile));
+  RunToolChecked({"gfix", "-user", "SYSDBA", "-activate", ADatabaseFile});
+}
+
 void ShutDown(const std::string& AFile, db::TShutdownMode AMode) {
   const auto Gfix = [&](std::vector<std::string> AOptions) {
     std::vector<std::string> Arguments{"gfix", "-user", "SYSDBA"};

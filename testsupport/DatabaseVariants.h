@@ -40,6 +40,14 @@ void AddSecondaryFile(const std::string& AFile, const std::string& ASecondary,
 // (`gfix -online`) for TShutdownMode::Online.
 void ShutDown(const std::string& AFile, db::TShutdownMode AMode);
 
+// Gives AFile the shadow ANumber in AShadowFile (CREATE SHADOW): a twin the engine writes every
+// changed page to.
+void AddShadow(const std::string& AFile, int ANumber, const std::string& AShadowFile);
+
+// AShadowFile copied to ADatabaseFile and made a database of its own there (`gfix -activate`),
+// as its owner would when the database is lost.
+void ActivateShadowCopy(const std::string& AShadowFile, const std::string& ADatabaseFile);
+
 #endif
 
 // ABytes, the start of a database file, with its on-disk structure set to AMajor.AMinor: the

@@ -75,6 +75,14 @@ inline constexpr const char* SReadOnlyDrive = "Ошибка: Файл базы �
 inline constexpr const char* SFileNotFound = "Ошибка: Файл базы данных не найден";
 inline constexpr const char* SUnknownStructure = "Ошибка: Неизвестная структура базы данных";
 inline constexpr const char* SServiceDataError = "Ошибка: Ошибка чтения служебных данных";
+// A database with shadows: the engine writes every change to them too, and a restore from the
+// backup would put back the database alone. %s: the shadows' files, or where to find them.
+inline constexpr const char* SShadowRefused =
+    "Ошибка: У базы данных есть теневые копии (shadow): %s. Восстановление из резервной копии не вернуло бы им "
+    "прежнее содержимое, поэтому такая база данных не обновляется. Удалите теневые копии (DROP SHADOW), обновите "
+    "базу данных и создайте их заново (CREATE SHADOW)";
+inline constexpr const char* SShadowFilesQuery =
+    "их файлы называет запрос SELECT RDB$FILE_NAME FROM RDB$FILES WHERE RDB$SHADOW_NUMBER > 0";
 inline constexpr const char* SUnsupportedVersion = "Ошибка: Неподдерживаемая версия базы данных";
 // "Ошибка: В блоке обновления 2 есть символ «ä» (U+00E4), которого нет в кодировке CP1251; ..."
 inline constexpr const char* SUnsendableInBlock = "Ошибка: В блоке обновления ";

@@ -202,7 +202,9 @@ void TUpdateRun::ReportError(const std::string& AText, long ASQLCode, long AEngi
 TRunOutcome TUpdateRun::RunOnce() {
   const platform::TFileFacts Facts = ResolveDatabaseFile();
   FReport.RealFile = FDBRealFile;
-  FReport.Size = Facts.Size;
+  if (Facts.Kind == platform::TFileKind::Regular) {
+    FReport.Size = Facts.Size;
+  }
   // One hold of the database from the look for a pending run until the run's record is written
   // and held: no other program's run can start in between, or find the record without its lock.
   // A program that has the database open holds this lock, and would go on changing the file while
@@ -269,13 +271,14 @@ TRunOutcome TUpdateRun::CheckOnCopy(std::uint64_t ADatabaseSize, TPendingRunHold
     return FStopLogged ? TRunOutcome::Stopped : TRunOutcome::NothingDone;
   }
   AddLogMessage(texts::SCheckCopyCreated);
+  // The database goes back to its programs before the engine opens the copy: an engine that
+  // opens a copy of a database with shadows opens the original's file to learn whose shadows
+  // they are, and must find it free (it then cuts the copy off them, which the checks see).
+  AHold.Database.reset();
   try {
     if (!RunStopped()) {
-      RunOnDatabase(Copy.Path(), [&] {
-        // The database may go back to its programs; the copy is the engine's alone.
-        (void)Copy.Remove();
-        AHold.Database.reset();
-      });
+      // The copy is the engine's alone once it has it open.
+      RunOnDatabase(Copy.Path(), [&] { (void)Copy.Remove(); });
     }
   } catch (const std::exception& Error) {
     FHost.ShowApplicationException(Error);
@@ -621,6 +624,7 @@ bool TUpdateRun::CheckNoPendingRun(TPendingRunHold& AHold) {
 
 void TUpdateRun::ReportBlockError(const std::string& AError, const std::string& AStatement, long ASQLCode,
                                   long AEngineCode) {
+  FReport.BlockErrors.push_back({FBlockIndex, AStatement, ASQLCode, AEngineCode, AError});
   if (FReport.ErrorStep) {
     return;
   }

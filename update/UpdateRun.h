@@ -42,16 +42,27 @@ enum class TRunStep {
   Finish,  // the restore or the backup's fate
 };
 
+// An error of a block: the block, the statement (or the text that could not be cut into
+// statements), the engine's codes (0 where it gave none) and its text.
+struct TBlockError {
+  std::size_t Block = 0;
+  std::string Statement;
+  long SQLCode = 0;
+  long EngineErrorCode = 0;
+  std::string Text;
+};
+
 // What a run came to, in the detail that a report of it needs.
 struct TRunReport {
   TRunOutcome Outcome = TRunOutcome::None;
   bool Check = false;       // a check on a copy, not an update
   std::string BackupFile;   // the run's backup; empty when none was made
   bool BackupKept = false;  // still on disk when the run ended
-  bool Cloned = false;      // the backup or the check's copy shares the database's blocks
+  // Whether the backup or the check's copy shares the database's blocks; none when none was made.
+  std::optional<bool> Cloned;
   // The chosen database's real file, its size and its first page; none for what is no database.
   std::string RealFile;
-  std::uint64_t Size = 0;
+  std::optional<std::uint64_t> Size;
   std::optional<db::TDatabaseHeader> Header;
   // The step in which the first error came, and its text: a refusal's line, a file's error, the
   // engine's message (with its codes, 0 where it gave none). For an error in a block: the
@@ -62,6 +73,8 @@ struct TRunReport {
   long EngineErrorCode = 0;
   std::optional<std::size_t> FailedBlock;
   std::string FailedStatement;
+  // Every block's errors, in their order: the blocks after a failed one still run.
+  std::vector<TBlockError> BlockErrors;
   // Milliseconds each step took; none for a step the run did not come to.
   std::optional<std::int64_t> LookMs;
   std::optional<std::int64_t> CopyMs;
@@ -143,6 +156,12 @@ public:
 private:
   // The run's steps, from the look at the chosen file to the backup's fate.
   TRunOutcome RunOnce();
+  // The engine's count of the shadows it dropped, from the file's header; none when unreadable.
+  [[nodiscard]] std::optional<std::uint32_t> ShadowEventsOf(const std::string& ADataBaseFile) const;
+  // The refusal of an attached database with shadows, or none. AEventsBefore: the count before
+  // the attach, for a check's copy.
+  [[nodiscard]] std::optional<std::string> ShadowRefusal(const std::string& ADataBaseFile,
+                                                         std::optional<std::uint32_t> AEventsBefore);
   // The check's steps after the refusals: the copy, and the run's steps on it.
   TRunOutcome CheckOnCopy(std::uint64_t ADatabaseSize, TPendingRunHold& AHold);
   // The step that begins now: the one before it is timed.
@@ -201,7 +220,7 @@ private:
   void ReportError(const std::string& AText, long ASQLCode = 0, long AEngineCode = 0);
   void UpdateIBScriptParseError(const std::string& Error, const std::string& SQLText);
   void UpdateIBScriptExecuteError(const std::string& Error, const std::string& SQLText);
-  // The first error of the run's blocks goes into the report.
+  // Every error of the run's blocks goes into the report; the first one is the run's error.
   void ReportBlockError(const std::string& AError, const std::string& AStatement, long ASQLCode, long AEngineCode);
 
   TUpdateRunHost& FHost;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/CaseFold.h"
+#include "update/DatabaseFileCheck.h"
 #include "update/RunTexts.h"
 #include "update/UpdateRun.h"
 
@@ -13,6 +14,8 @@ namespace update {
 namespace {
 
 constexpr const char* SSysVarQuery = "SELECT ID, S_PARAM, V_INTEGER, V_FLOAT, V_STRING, V_TIMESTAMP FROM SYS_VAR;";
+constexpr const char* SShadowFilesQuery =
+    "SELECT RDB$FILE_NAME FROM RDB$FILES WHERE RDB$SHADOW_NUMBER > 0 ORDER BY RDB$SHADOW_NUMBER, RDB$FILE_SEQUENCE;";
 
 bool IsWritableDrive(platform::TDriveKind AKind) {
   switch (AKind) {
@@ -42,6 +45,9 @@ bool TUpdateRun::DataBaseConnect(const std::string& ADataBaseFile) {
     AddLogMessage(texts::SFileNotFound);
     return false;
   }
+  // A check's copy loses its original's shadows as the engine opens it: the header's count tells.
+  const std::optional<std::uint32_t> ShadowEventsBefore =
+      FCheckMode ? ShadowEventsOf(ADataBaseFile) : std::nullopt;
   UpdateIBDatabase.SetDatabaseName(ADataBaseFile);
   UpdateIBDatabase.Params().clear();
   UpdateIBDatabase.Params().emplace_back("user_name=SYSDBA");
@@ -68,8 +74,46 @@ bool TUpdateRun::DataBaseConnect(const std::string& ADataBaseFile) {
     AddLogMessage(Failure);
     return false;
   }
+  if (const auto Refusal = ShadowRefusal(ADataBaseFile, ShadowEventsBefore)) {
+    DataBaseDisconnect();
+    AddLogMessage(*Refusal);
+    return false;
+  }
   AddLogMessage(texts::SConnected);
   return true;
+}
+
+std::optional<std::uint32_t> TUpdateRun::ShadowEventsOf(const std::string& ADataBaseFile) const {
+  int Error = 0;
+  const auto Header = ReadDatabaseHeader(*FEnvironment.FileOperations, ADataBaseFile, Error);
+  return Header ? std::optional(Header->ShadowEvents) : std::nullopt;
+}
+
+// The shadows the attached database names; or, for a copy, those the engine has just dropped
+// from it because they are its original's (their names are then gone with them).
+std::optional<std::string> TUpdateRun::ShadowRefusal(const std::string& ADataBaseFile,
+                                                     std::optional<std::uint32_t> AEventsBefore) {
+  std::string Files;
+  db::TIBTransactionScope Transaction(UpdateIBTransaction);
+  UpdateIBQuery.SetSQL(SShadowFilesQuery);
+  UpdateIBQuery.Open();
+  for (; !UpdateIBQuery.Eof(); UpdateIBQuery.Next()) {
+    std::string File = UpdateIBQuery.FieldAsString("RDB$FILE_NAME");
+    File.erase(File.find_last_not_of(' ') + 1);
+    Files.append(Files.empty() ? "" : ", ").append(File);
+  }
+  UpdateIBQuery.Close();
+  Transaction.Commit();
+  if (Files.empty() && AEventsBefore) {
+    const auto EventsAfter = ShadowEventsOf(ADataBaseFile);
+    if (EventsAfter && *EventsAfter != *AEventsBefore) {
+      Files = texts::SShadowFilesQuery;
+    }
+  }
+  if (Files.empty()) {
+    return std::nullopt;
+  }
+  return texts::WithName(texts::SShadowRefused, Files);
 }
 
 void TUpdateRun::DataBaseDisconnect() {

@@ -154,10 +154,11 @@ TEST_F(Connection, CloseErrorsAreShownOrSwallowedAsTheComponentsDo) {
   EXPECT_EQ(FScreen.Boxes[0].Text, "lock conflict on no wait transaction");
   EXPECT_EQ(FScreen.Boxes[0].Owner, TMessageOwner::None);
 
-  FClientLibrary = testsupport::FaultyClientLibrary(testsupport::TClientCall::CommitTransaction, 3,
+  FClientLibrary = testsupport::FaultyClientLibrary(testsupport::TClientCall::CommitTransaction, 4,
                                                     testsupport::TClientFailure::Before);
   StartWizard();
-  ASSERT_TRUE(FWizard->Run().DataBaseConnect(File));  // commits twice: the table list, the service table
+  // Commits three times: the table list, the service table, the list of shadows.
+  ASSERT_TRUE(FWizard->Run().DataBaseConnect(File));
   db::TIBTransaction Open(FWizard->Run().Database());
   Open.StartTransaction();
   {

@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "update/RunFiles.h"
 #include "app/tests/TestScripts.h"
 #include "app/tests/UpdateRunFixture.h"
@@ -116,6 +118,15 @@ const TCommandLineCase CommandLineCases[] = {
     {"LogIsTheDatabase", {"--database", "x.fdb", "--log", "x.fdb"}, 2, "", "журнал нельзя писать в файл базы данных"},
     {"LogIsTheRecord", {"--database", "x.fdb", "--log", "x.fdb.update-in-progress"}, 2, "", "журнал нельзя писать"},
     {"LogIsABackup", {"--database", "x.fdb", "--log", "kvorn_2026121_12345.tmp"}, 2, "", "журнал нельзя писать"},
+    {"HelpOfTheCheck", {"--help"}, 0, "10  --check: обновление этой базы данных завершилось бы с ошибками", ""},
+    {"CheckAndRestore", {"--database", "x.fdb", "--check", "--restore-interrupted"}, 2, "",
+     "--check и --restore-interrupted исключают друг друга"},
+    {"TwoReports", {"--database", "x.fdb", "--report", "a.json", "--report=b.json"}, 2, "", "файл отчёта указан дважды"},
+    // The report replaces its file: never a file of the run, nor the log.
+    {"ReportIsTheDatabase", {"--database", "x.fdb", "--report", "x.fdb"}, 2, "", "отчёт нельзя писать в файл базы данных"},
+    {"ReportIsTheLog", {"--database", "x.fdb", "--log", "run.log", "--report", "run.log"}, 2, "", "отчёт нельзя писать"},
+    {"ReportIsACheckCopy", {"--database", "x.fdb", "--report", "kvorn_check_2026121_12345.tmp"}, 2, "",
+     "отчёт нельзя писать"},
 };
 
 class UnattendedCommandLine : public UnattendedProgram, public ::testing::WithParamInterface<TCommandLineCase> {};
@@ -233,6 +244,29 @@ TEST_F(UnattendedProgram, UpdatesPrintingTheLogAndAddingItToTheLogFile) {
   EXPECT_EQ(Result.Errors, "Удалить резервную копию базы данных? Да" + LineEnd);
 }
 
+// With "--report -" the standard output is the report's alone: one JSON document, which the
+// program reading it parses; the log's lines go to the standard error.
+TEST_F(UnattendedProgram, ACheckWithItsReportOnTheStandardOutputLeavesTheDatabaseAsItWas) {
+  if (!testsupport::EmbedsUpdate121()) {
+    GTEST_SKIP() << testsupport::SAboutUpdate121;
+  }
+  const std::string Database = testsupport::MakeDemoDatabase(FFolder);
+  const std::string Before = ReadBytes(Database);
+  const auto ChangedBefore = std::filesystem::last_write_time(Database);
+
+  const TProgramRun Result = Run({"--database", Database, "--check", "--report", "-"});
+
+  EXPECT_EQ(Result.Status, 0) << Result.Errors;
+  const auto Report = nlohmann::json::parse(Result.Output);
+  EXPECT_EQ(Report["outcome"]["name"], "check_passed");
+  EXPECT_EQ(Report["mode"], "check");
+  EXPECT_THAT(Result.Errors, HasSubstr("Проверка завершена: обновление этой базы данных пройдёт без ошибок"));
+  EXPECT_EQ(LinesOf(Result.Errors).size(), Report["log"].size());
+  EXPECT_TRUE(HoldsBytes(Database, Before));
+  EXPECT_EQ(std::filesystem::last_write_time(Database), ChangedBefore);
+  EXPECT_EQ(FilesIn(FFolder.Path()), std::vector<std::string>{"demo.fdb"});
+}
+
 #ifndef _WIN32
 // The program itself on a database in folders with Russian names, where nothing names a locale
 // (cron, services, bare remote shells) or only "C" does: the path reaches the engine as its bytes.
@@ -321,7 +355,9 @@ TEST_F(UnattendedProgram, AStopFromOutsidePutsTheDatabaseBack) {
     SCOPED_TRACE(strsignal(Signal));
     const std::string Database = testsupport::MakeDemoDatabase(FFolder);
     const std::string Before = ReadBytes(Database);
-    testsupport::TStartedProgram Child({ChildFile(), "--database", Database}, OutputFile(), ErrorFile());
+    const std::string ReportFile = FOutputs.File("report.json");
+    testsupport::TStartedProgram Child({ChildFile(), "--database", Database, "--report", ReportFile}, OutputFile(),
+                                       ErrorFile());
     ASSERT_TRUE(WaitForText(OutputFile(), SLongBlockRunning));
     Child.Signal(Signal);
     const TProgramRun Result = Ended(Child.Wait());
@@ -329,8 +365,29 @@ TEST_F(UnattendedProgram, AStopFromOutsidePutsTheDatabaseBack) {
     EXPECT_TRUE(HoldsBytes(Database, Before));
     EXPECT_EQ(FilesIn(FFolder.Path()), std::vector<std::string>{"demo.fdb"});
     EXPECT_THAT(Result.Output, HasSubstr("Обновление базы данных прервано пользователем"));
+    // The report of the stopped run, whole.
+    const auto Report = nlohmann::json::parse(ReadBytes(ReportFile));
+    EXPECT_EQ(Report["outcome"]["name"], "stopped");
+    EXPECT_EQ(Report["log"].back(), LinesOf(Result.Output).back());
     std::filesystem::remove(Database);
   }
+}
+#endif
+
+#ifndef _WIN32
+// A check killed in the middle of a block leaves nothing: its copy lost its name when the engine
+// opened it, and the database was never touched.
+TEST_F(UnattendedProgram, AKilledCheckLeavesNothingBehind) {
+  const std::string Database = testsupport::MakeDemoDatabase(FFolder);
+  const std::string Before = ReadBytes(Database);
+  const auto ChangedBefore = std::filesystem::last_write_time(Database);
+  testsupport::TStartedProgram Child({ChildFile(), "--database", Database, "--check"}, OutputFile(), ErrorFile());
+  ASSERT_TRUE(WaitForText(OutputFile(), SLongBlockRunning));
+  Child.Signal(SIGKILL);
+  (void)Child.Wait();
+  EXPECT_TRUE(HoldsBytes(Database, Before));
+  EXPECT_EQ(std::filesystem::last_write_time(Database), ChangedBefore);
+  EXPECT_EQ(FilesIn(FFolder.Path()), std::vector<std::string>{"demo.fdb"});
 }
 #endif
 

@@ -66,6 +66,7 @@ struct TRightsCase {
   mode_t LockFolderMode;  // root's
   int Status;
   std::string Said;  // a part of the output; "%db", "%folder" and "%lock" stand for those paths
+  bool Check = false;  // --check: nothing may change, whatever the status
 };
 
 void PrintTo(const TRightsCase& ACase, std::ostream* AStream) { *AStream << ACase.Name; }
@@ -81,6 +82,8 @@ const TRightsCase RightsCases[] = {
      "Ошибка: У пользователя nobody нет права создавать файлы в папке базы данных %folder (владелец root, группа "
      "root, права 0755)"},
     {"AllRightsThere", 0666, false, 0777, 0777, 0, "Обновление базы данных завершено"},
+    {"CheckWithAllRightsThere", 0666, false, 0777, 0777, 0,
+     "Проверка завершена: обновление этой базы данных пройдёт без ошибок; база данных не изменена", true},
 };
 
 class RegularUser : public ::testing::Test {
@@ -118,8 +121,9 @@ TEST_P(RegularUserRights, WhatTheUserMayNotWriteIsRefusedBeforeAnythingIsMade) {
   const TFileState Before = StateOf(Database);
 
   const std::string Output = FFolder.File("output.txt");
-  const int Ended = testsupport::RunProgram(AsNobody({ProgramFile(), "--database", Database, "--delete-backup"}),
-                                             "/dev/null", Output, {"FIREBIRD_LOCK=" + Locks.string()});
+  const int Ended = testsupport::RunProgram(
+      AsNobody({ProgramFile(), "--database", Database, Case.Check ? "--check" : "--delete-backup"}), "/dev/null", Output,
+      {"FIREBIRD_LOCK=" + Locks.string()});
   const std::string Said = ReadBytes(Output);
   ASSERT_TRUE(WIFEXITED(Ended)) << Said;
   EXPECT_EQ(WEXITSTATUS(Ended), Case.Status) << Said;
@@ -134,7 +138,7 @@ TEST_P(RegularUserRights, WhatTheUserMayNotWriteIsRefusedBeforeAnythingIsMade) {
   EXPECT_THAT(Said, HasSubstr(Expected));
   EXPECT_EQ(FilesIn(Folder), std::vector<std::string>{"demo.fdb"}) << "nothing made, or all of it cleared away";
   const TFileState After = StateOf(Database);
-  if (Case.Status == 0) {
+  if (Case.Status == 0 && !Case.Check) {
     EXPECT_NE(After.Bytes, Before.Bytes) << "updated";
     EXPECT_EQ((TFileState{"", After.Owner, After.Group, After.Mode}),
               (TFileState{"", Before.Owner, Before.Group, Before.Mode}));

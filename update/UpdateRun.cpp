@@ -238,22 +238,7 @@ TRunOutcome TUpdateRun::RunOnce() {
   // the database over.
   Hold.Database.reset();
   Pause(TRunPausePoint::BeforeEngineAttach);
-  try {
-    if (!RunStopped()) {
-      RunOnDatabase(FDBFileName);
-    }
-  } catch (const std::exception& Error) {
-    // Not one of the checks' or the script's own answers: the database may be half updated,
-    // so the run counts as failed and the backup goes back.
-    FHost.ShowApplicationException(Error);
-    ReportError(Error.what());
-    FUpdateError = true;
-    DataBaseDisconnect();
-  }
-  if (RunStopped()) {
-    FUpdateError = true;
-  }
-  BeginStep(TRunStep::Finish);
+  RunOnDatabaseGuarded(FDBFileName);
   Pause(TRunPausePoint::AfterEngineDetach);
   FinishUpdate(BackupFile);
   // A record left behind now names a backup that waits for the next start.
@@ -275,12 +260,23 @@ TRunOutcome TUpdateRun::CheckOnCopy(std::uint64_t ADatabaseSize, TPendingRunHold
   // opens a copy of a database with shadows opens the original's file to learn whose shadows
   // they are, and must find it free (it then cuts the copy off them, which the checks see).
   AHold.Database.reset();
+  // The copy is the engine's alone once it has it open.
+  RunOnDatabaseGuarded(Copy.Path(), [&] { (void)Copy.Remove(); });
+  if (const int Error = Copy.Remove()) {
+    LogFileAccessError(Error);
+    AddLogMessage(texts::WithName(texts::SCheckCopyLeft, Copy.Path()));
+  }
+  return OutcomeOfRun();
+}
+
+void TUpdateRun::RunOnDatabaseGuarded(const std::string& ADataBaseFile, const std::function<void()>& AOnAttached) {
   try {
     if (!RunStopped()) {
-      // The copy is the engine's alone once it has it open.
-      RunOnDatabase(Copy.Path(), [&] { (void)Copy.Remove(); });
+      RunOnDatabase(ADataBaseFile, AOnAttached);
     }
   } catch (const std::exception& Error) {
+    // Not one of the checks' or the script's own answers: the database may be half updated,
+    // so the run counts as failed and the backup goes back.
     FHost.ShowApplicationException(Error);
     ReportError(Error.what());
     FUpdateError = true;
@@ -290,11 +286,6 @@ TRunOutcome TUpdateRun::CheckOnCopy(std::uint64_t ADatabaseSize, TPendingRunHold
     FUpdateError = true;
   }
   BeginStep(TRunStep::Finish);
-  if (const int Error = Copy.Remove()) {
-    LogFileAccessError(Error);
-    AddLogMessage(texts::WithName(texts::SCheckCopyLeft, Copy.Path()));
-  }
-  return OutcomeOfRun();
 }
 
 bool TUpdateRun::CheckBeforeBackup(const platform::TFileFacts& AFacts) {

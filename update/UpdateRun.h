@@ -194,6 +194,8 @@ private:
   // AOnAttached: called once the engine has the file open and the checks are done, whatever
   // they came to.
   void RunOnDatabase(const std::string& ADataBaseFile, const std::function<void()>& AOnAttached = nullptr);
+  // RunOnDatabase unless the run is stopped; an error that escapes it fails the run.
+  void RunOnDatabaseGuarded(const std::string& ADataBaseFile, const std::function<void()>& AOnAttached = nullptr);
   void RunScriptBlocks();
   void RunScriptBlock(std::size_t AIndex);
   void FinishUpdate(const std::string& ABackupFile);

@@ -184,6 +184,13 @@ const TBatchCase BatchCases[] = {
     {"MissingDatabase", {"--database", "MISSING"}, 3, "Ошибка при доступе к файлу базы данных", ""},
     {"Update", {"--database", "DATABASE", "--delete-backup"}, 0, messages::SBackupDeleted,
      "Удалить резервную копию базы данных? Да\r\n"},
+    {"Check", {"--database", "DATABASE", "--check"}, 0,
+     "Проверка завершена: обновление этой базы данных пройдёт без ошибок; база данных не изменена;\r\n", ""},
+    // The report alone on the standard output, the log's lines on the standard error.
+    {"CheckReported", {"--database", "DATABASE", "--check", "--report", "-"}, 0, "\"name\": \"check_passed\"",
+     "Проверка завершена"},
+    {"CheckOfAMissingDatabaseReported", {"--database", "MISSING", "--check", "--report", "-"}, 3,
+     "\"name\": \"refused\"", "Ошибка при доступе к файлу базы данных"},
 };
 
 class ConsoleProgramInABatchFile : public UnattendedProgram, public ::testing::WithParamInterface<TBatchCase> {};

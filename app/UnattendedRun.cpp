@@ -145,7 +145,8 @@ TExitStatus StatusOf(TRunOutcome AOutcome, bool ACheck = false) {
 }
 
 // The steps the user makes in the window: the package, the database of the command line chosen,
-// and the run. AMode: whether an interrupted run was put right instead.
+// and the run (a check, when asked for). AFacts learns the run's report, and whether an
+// interrupted run was put right instead.
 TExitStatus RunSteps(update::TUpdateRun& ARun, TUnattendedHost& AHost, TUnattendedOutput& AOutput,
                      const TCommandLine& ACommandLine, const std::string& ADatabase, const std::stop_token& AStop,
                      TReportFacts& AFacts) {

@@ -20,6 +20,7 @@
 
 #include "app/tests/FakeScreen.h"
 #include "bench/BenchFolder.h"
+#include "bench/GrownDatabase.h"
 #include "app/ufrmMain.h"
 #include "package/EmbeddedResources.h"
 #include "package/UpdatePackage.h"
@@ -33,7 +34,6 @@ namespace {
 namespace fs = std::filesystem;
 using TClock = std::chrono::steady_clock;
 
-constexpr int BulkRows = 260'000;  // about 4 kB of text each: a file of over 1 GB
 constexpr int Rounds = 5;
 
 double Seconds(TClock::duration ADuration) { return std::chrono::duration<double>(ADuration).count(); }
@@ -45,15 +45,9 @@ void Run(const std::vector<std::string>& AArguments, const std::string& AOutput)
   }
 }
 
-// The demo database grown with rows of text the engine cannot squeeze, on disk.
+// The grown database, on disk.
 void MakeGrownDatabase(const std::string& APath) {
-  const testsupport::TTempFolder Fixture;
-  fs::copy_file(testsupport::MakeDemoDatabase(Fixture), APath);
-  testsupport::ExecuteSql(APath, "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " +
-                                     std::to_string(BulkRows) +
-                                     ") DO BEGIN INSERT INTO T_PROJECT (ID, S_NAME, S_DESCRIPTION) VALUES "
-                                     "(GEN_ID(gen_t_project_id, 1), 'Bulk', LPAD('', 4000, "
-                                     "UUID_TO_CHAR(GEN_UUID()))); I = I + 1; END END");
+  bench::MakeGrownDatabase(APath);
   Run({"sync", APath}, APath + ".said");
 }
 

@@ -45,10 +45,12 @@ private:
   std::unique_ptr<THandle> FHandle;
 };
 
-// While it lives, the requests to end the program from outside (SIGINT and SIGTERM; on Windows
-// Ctrl+C, Ctrl+Break and closing the console) no longer end it: each calls AOnStop, on a thread
-// of its own, and the program ends when it is ready. Made before the program starts any thread,
-// so that none of them takes the signals itself. One at a time.
+// While it lives, the requests to end the program from outside (SIGINT, SIGTERM, SIGHUP; on
+// Windows Ctrl+C, Ctrl+Break, closing the console and shutting down, for as long as the system
+// waits) no longer end it: each calls AOnStop, on a thread of its own, and the program ends when
+// it is ready. A Windows log-off, which reaches only programs outside the user's session, is
+// ignored. Made before the program starts any thread, so that none of them takes the signals
+// itself. One at a time.
 class TStopRequests {
 public:
   explicit TStopRequests(std::function<void()> AOnStop);

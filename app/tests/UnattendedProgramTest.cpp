@@ -358,7 +358,8 @@ constexpr const char* SLongBlockRunning = "Выполнение блока об�
 
 #ifndef _WIN32
 TEST_F(UnattendedProgram, AStopFromOutsidePutsTheDatabaseBack) {
-  for (const int Signal : {SIGINT, SIGTERM}) {
+  // SIGHUP: the terminal or the SSH connection of the run went away.
+  for (const int Signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(Signal));
     const std::string Database = testsupport::MakeDemoDatabase(FFolder);
     const std::string Before = ReadBytes(Database);

@@ -22,11 +22,14 @@ void WriteLineTo(int ADescriptor, std::string_view ALine) {
   (void)posix::WriteAll(ADescriptor, Line);
 }
 
+// SIGHUP too: a run over SSH whose connection drops gets it, and must put the database back as
+// for any other stop rather than end in the middle of a block.
 sigset_t StopSignals() {
   sigset_t Signals;
   sigemptyset(&Signals);
   sigaddset(&Signals, SIGINT);
   sigaddset(&Signals, SIGTERM);
+  sigaddset(&Signals, SIGHUP);
   return Signals;
 }
 

@@ -136,20 +136,29 @@ std::mutex WatchMutex;
 std::function<void()>* CurrentOnStop = nullptr;
 
 BOOL WINAPI OnConsoleControl(DWORD AEvent) {
-  switch (AEvent) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-    case CTRL_CLOSE_EVENT: {
-      const std::lock_guard Lock(WatchMutex);
-      if (CurrentOnStop == nullptr) {
-        return FALSE;
-      }
-      (*CurrentOnStop)();
-      return TRUE;
-    }
-    default:
-      return FALSE;
+  if (AEvent == CTRL_LOGOFF_EVENT) {
+    // Only programs outside the user's session get it (started by a service, as fleet tools
+    // start us), for any user's log-off: not a request to this program, which the default
+    // handler would end in the middle of a block.
+    return TRUE;
   }
+  if (AEvent != CTRL_C_EVENT && AEvent != CTRL_BREAK_EVENT && AEvent != CTRL_CLOSE_EVENT &&
+      AEvent != CTRL_SHUTDOWN_EVENT) {
+    return FALSE;
+  }
+  {
+    const std::lock_guard Lock(WatchMutex);
+    if (CurrentOnStop == nullptr) {
+      return FALSE;
+    }
+    (*CurrentOnStop)();
+  }
+  if (AEvent == CTRL_CLOSE_EVENT || AEvent == CTRL_SHUTDOWN_EVENT) {
+    // The system ends the program as soon as this returns: the stop gets the seconds the system
+    // gives, and the program's own end, with its status, comes first when the stop is quicker.
+    Sleep(INFINITE);
+  }
+  return TRUE;
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ json DatabasePart(const TReportFacts& AFacts) {
   return {{"name", AFacts.DatabaseName},
           {"real_file", Run ? OrNull(Run->RealFile) : json(nullptr)},
           {"size", Run ? OrNull(Run->Size) : json(nullptr)},
-          {"ods", Header ? json(std::to_string(Header->Ods.Major) + "." + std::to_string(Header->Ods.Minor)) : json(nullptr)},
+          {"ods", Header ? json(db::OdsText(Header->Ods)) : json(nullptr)},
           {"page_size", Header ? json(Header->PageSize) : json(nullptr)}};
 }
 
@@ -86,7 +86,10 @@ std::string FirstLineOf(const std::string& AText) { return AText.substr(0, AText
 
 json BlockErrorsPart(const update::TRunReport* ARun) {
   json Errors = json::array();
-  for (const update::TBlockError& Error : ARun ? ARun->BlockErrors : std::vector<update::TBlockError>()) {
+  if (ARun == nullptr) {
+    return Errors;
+  }
+  for (const update::TBlockError& Error : ARun->BlockErrors) {
     Errors.push_back({{"block", Error.Block},
                       {"statement", OrNull(FirstLineOf(Error.Statement))},
                       {"sqlcode", CodeOrNull(Error.SQLCode)},

@@ -153,6 +153,8 @@ std::optional<TDatabaseHeader> ParseDatabaseHeader(std::string_view ABytes) {
   return Header;
 }
 
+std::string OdsText(TOdsVersion AOds) { return std::to_string(AOds.Major) + "." + std::to_string(AOds.Minor); }
+
 std::string FirebirdReleaseWriting(TOdsVersion AOds) {
   if (AOds.Major == 11) return "2.x";
   if (AOds.Major == 12) return "3";

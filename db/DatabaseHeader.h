@@ -65,6 +65,9 @@ inline constexpr std::size_t DatabaseHeaderReadSize = 32768;
 // 13.0, "5" for 13.1; empty for an older or unknown one.
 [[nodiscard]] std::string FirebirdReleaseWriting(TOdsVersion AOds);
 
+// "12.0".
+[[nodiscard]] std::string OdsText(TOdsVersion AOds);
+
 // Whether the engine of Firebird major release AEngineMajor (2, 3, 4, 5) opens a database of
 // structure AOds: 2 opens 8.0 up to 11.2, 3 only 12.0, 4 only 13.0, 5 13.0 and 13.1. False for an
 // engine release not listed.

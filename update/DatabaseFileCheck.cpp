@@ -39,7 +39,6 @@ std::string KindName(platform::TFileKind AKind) {
   }
 }
 
-std::string OdsText(db::TOdsVersion AOds) { return std::to_string(AOds.Major) + "." + std::to_string(AOds.Minor); }
 
 std::string WriterText(db::TOdsVersion AOds) {
   const std::string Release = db::FirebirdReleaseWriting(AOds);
@@ -123,9 +122,9 @@ std::optional<std::string> RefusalOfHeader(const std::optional<db::TDatabaseHead
   const auto Opens = AEngineMajor ? db::OdsWrittenBy(*AEngineMajor) : std::nullopt;
   if (Opens && !db::EngineOpens(*AEngineMajor, AHeader->Ods)) {
     return texts::Filled(texts::SOtherStructure, {{"%writer", WriterText(AHeader->Ods)},
-                                                  {"%ods", OdsText(AHeader->Ods)},
+                                                  {"%ods", db::OdsText(AHeader->Ods)},
                                                   {"%engine", std::to_string(*AEngineMajor)},
-                                                  {"%opens", OdsText(*Opens)}});
+                                                  {"%opens", db::OdsText(*Opens)}});
   }
   if (auto Refusal = RefusalOfRestoreOver(AHeader, ADataBaseFile)) {
     return Refusal;

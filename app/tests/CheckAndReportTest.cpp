@@ -114,7 +114,7 @@ TEST_P(Report, TellsTheOutcomeWithTheSameKeysAndACheckChangesNothing) {
   const std::vector<std::string> FilesBefore = FilesIn(FFolder.Path());
 
   const TMemoryResources AddColumn(EmbeddedDescriptor(), SAddColumn);
-  const TMemoryResources Failing(EmbeddedDescriptor(), SChangeBlock + "--block--\r\nALTER TABLE T_NO_SUCH_TABLE ADD X INTEGER;\r\n");
+  const TMemoryResources Failing(EmbeddedDescriptor(), SFailingScript);
   const TMemoryResources Long(EmbeddedDescriptor(), SChangeBlock + "--block--\r\n" + LongStatementBlock());
   const TMemoryResources& Package = Case.Package == TPackage::Long ? Long : Case.Package == TPackage::Failing ? Failing : AddColumn;
   std::stop_source Stop;
@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, Report, ::testing::ValuesIn(ReportCases),
 // database open, and by a check whose copy the engine has quietly cut off its original's shadow.
 // The shadow stays the database's twin: made a database of its own, it holds the old data.
 TEST_F(Unattended, ADatabaseWithAShadowIsRefusedAndItsShadowKeepsTheOldData) {
-  const TMemoryResources Failing(EmbeddedDescriptor(), SChangeBlock + "--block--\r\nALTER TABLE T_NO_SUCH_TABLE ADD X INTEGER;\r\n");
+  const TMemoryResources Failing(EmbeddedDescriptor(), SFailingScript);
   const std::string SDBIDQuery = "SELECT V_STRING FROM SYS_VAR WHERE S_PARAM = 'DBID'";
   for (const bool Check : {false, true}) {
     SCOPED_TRACE(Check ? "check" : "update");

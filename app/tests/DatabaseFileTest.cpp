@@ -37,8 +37,7 @@ using namespace testing::messages;
 const std::string SRealFile = "Выбранное имя указывает на файл базы данных ";
 const std::string SStopped = "Обновление базы данных прервано пользователем";
 
-// A first block that changes the database, and a second that fails or runs for minutes.
-const std::string SFailingScript = SChangeBlock + "--block--\r\nALTER TABLE T_NO_SUCH_TABLE ADD X INTEGER;\r\n";
+// A first block that changes the database, and a second that runs for minutes.
 const std::string SLongScript = SChangeBlock + "--block--\r\n" + LongStatementBlock();
 
 // A run on a demo database copied into AFolder (ending in its separator), whose volume has less

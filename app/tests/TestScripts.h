@@ -10,6 +10,9 @@ namespace app::testing {
 // A block that changes the database, so that a run that is undone has something to undo.
 inline const std::string SChangeBlock = "UPDATE SYS_VAR SET V_STRING = 'changed' WHERE S_PARAM = 'DBID';\r\n";
 
+// A first block that changes the database, and a second that fails.
+inline const std::string SFailingScript = SChangeBlock + "--block--\r\nALTER TABLE T_NO_SUCH_TABLE ADD X INTEGER;\r\n";
+
 // A block of one statement that turns a loop AIterations times in the engine: the default runs
 // for minutes, so that only a cancel ends it in time.
 inline std::string LongStatementBlock(std::uint64_t AIterations = 4'000'000'000) {

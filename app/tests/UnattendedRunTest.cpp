@@ -53,8 +53,6 @@ TEST_F(Unattended, AGoodRunUpdatesAndDeletesTheBackupOnlyWhenAsked) {
   }
 }
 
-// A package whose first block changes the database and whose second fails.
-const std::string SFailingScript = SChangeBlock + "--block--\r\nALTER TABLE T_NO_SUCH_TABLE ADD X INTEGER;\r\n";
 
 struct TOutcomeCase {
   const char* Name;

@@ -1,0 +1,129 @@
+# A fleet of test hosts for the Ansible role, sourced by scripts/test-fleet and scripts/bench-fleet:
+# one sshd on loopback addresses 127.0.0.2 and up, all the same machine, each host with its own
+# folder, database, record and engine lock folder.
+# Before sourcing set: root (the repository), program (the program the role installs), deb (empty,
+# or the Debian package the role installs instead), tmp (a fresh folder, removed by fleet_cleanup).
+
+fleet_install_tools() {
+  local need=() pair
+  for pair in ansible-playbook:ansible ansible-lint:ansible-lint /usr/sbin/sshd:openssh-server; do
+    command -v "${pair%%:*}" >/dev/null || need+=("${pair#*:}")
+  done
+  if [ ${#need[@]} -gt 0 ]; then
+    echo "Installing: ${need[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q && apt-get install -y -q --no-install-recommends "${need[@]}"
+  fi
+}
+
+sshd_pid=
+fleet_cleanup() {
+  set +e
+  local socket
+  for socket in "$tmp"/ssh/cp/*; do  # ansible's lingering SSH connections
+    [ -S "$socket" ] && ssh -q -o ControlPath="$socket" -O exit fleet 2>/dev/null
+  done
+  [ -n "$sshd_pid" ] && kill "$sshd_pid" 2>/dev/null && wait "$sshd_pid" 2>/dev/null
+  rm -rf "$tmp"
+}
+
+# fleet_start_sshd COUNT: an sshd on 127.0.0.2 .. 127.0.0.(COUNT+1), one port, keys made here; its
+# port in $port. Also points Ansible at this fleet's folders, none of the caller's configuration.
+fleet_start_sshd() {
+  local count=$1 n tries=0
+  mkdir -p /run/sshd "$tmp/ssh" "$tmp/ansible-tmp"
+  : >"$tmp/ansible.cfg"
+  chmod 700 "$tmp/ssh"
+  ssh-keygen -q -t ed25519 -N '' -f "$tmp/ssh/host_key"
+  ssh-keygen -q -t ed25519 -N '' -f "$tmp/ssh/client_key"
+  cp "$tmp/ssh/client_key.pub" "$tmp/ssh/authorized_keys"
+  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.2", 0)); print(s.getsockname()[1])')
+  {
+    echo "Port $port"
+    for ((n = 2; n <= count + 1; n++)); do echo "ListenAddress 127.0.0.$n"; done
+    cat <<EOF
+HostKey $tmp/ssh/host_key
+PidFile $tmp/ssh/sshd.pid
+AuthorizedKeysFile $tmp/ssh/authorized_keys
+PermitRootLogin prohibit-password
+PasswordAuthentication no
+KbdInteractiveAuthentication no
+UsePAM no
+StrictModes no
+MaxStartups 100
+Subsystem sftp internal-sftp
+EOF
+  } >"$tmp/ssh/sshd_config"
+  /usr/sbin/sshd -t -f "$tmp/ssh/sshd_config"
+  /usr/sbin/sshd -D -e -f "$tmp/ssh/sshd_config" 2>"$tmp/ssh/sshd.log" &
+  sshd_pid=$!
+  until ssh -q -p "$port" -i "$tmp/ssh/client_key" -o BatchMode=yes -o StrictHostKeyChecking=no \
+            -o UserKnownHostsFile="$tmp/ssh/known_hosts" "root@127.0.0.$((count + 1))" true; do
+    tries=$((tries + 1))
+    if ! kill -0 "$sshd_pid" 2>/dev/null || [ "$tries" -gt 100 ]; then
+      echo "fleet: sshd does not answer" >&2; cat "$tmp/ssh/sshd.log" >&2; return 1
+    fi
+    sleep 0.2
+  done
+  export ANSIBLE_LOCAL_TEMP=$tmp/ansible-tmp ANSIBLE_REMOTE_TEMP=$tmp/ansible-tmp \
+         ANSIBLE_SSH_CONTROL_PATH_DIR=$tmp/ssh/cp ANSIBLE_ROLES_PATH=$root/dist/ansible/roles \
+         ANSIBLE_NOCOLOR=1 ANSIBLE_FORCE_COLOR=0 ANSIBLE_RETRY_FILES_ENABLED=0 ANSIBLE_CONFIG=$tmp/ansible.cfg \
+         ANSIBLE_PIPELINING=1
+}
+
+# make_host NAME: a host's own folder: db/ (the database and its backups), state/ (the role's
+# record), bin/ (the program the role installs) and lock/ (the engine's lock folder).
+make_host() {
+  local h=$tmp/hosts/$1
+  mkdir -p "$h/db" "$h/state" "$h/lock"
+  FIREBIRD_LOCK=$h/lock "$(dirname "$program")/make-demo-db" "$h/db/client.fdb" >/dev/null
+}
+with_lock() { local h=$tmp/hosts/$1; shift; FIREBIRD_LOCK=$h/lock "$@"; }
+# An update run by hand, outside the role: the package is in the database, the record knows nothing.
+update_by_hand() {
+  with_lock "$1" "$program" --database "$tmp/hosts/$1/db/client.fdb" --delete-backup >/dev/null 2>&1
+}
+
+# write_inventory FILE REPORTS HOST:ADDRESS...: the hosts in the group dbupdate_clients, the reports
+# gathered in REPORTS. $host_environment, when set, is added to each host's environment (YAML
+# mapping entries, e.g. ", NAME: VALUE").
+write_inventory() {
+  local file=$1 reports=$2 pair name h; shift 2
+  {
+    cat <<EOF
+dbupdate_clients:
+  vars:
+    ansible_user: root
+    ansible_port: $port
+    ansible_ssh_private_key_file: $tmp/ssh/client_key
+    ansible_ssh_common_args: -o StrictHostKeyChecking=no -o UserKnownHostsFile=$tmp/ssh/known_hosts
+    ansible_python_interpreter: /usr/bin/python3
+    dbupdate_reports_dir: $reports
+EOF
+    if [ -n "$deb" ]; then echo "    dbupdate_deb: $deb"; else echo "    dbupdate_program: $program"; fi
+    echo "  hosts:"
+    for pair in "$@"; do
+      name=${pair%%:*} h=$tmp/hosts/${pair%%:*}
+      cat <<EOF
+    $name:
+      ansible_host: ${pair#*:}
+      dbupdate_database: $h/db/client.fdb
+      dbupdate_state_dir: $h/state
+EOF
+      [ -n "$deb" ] || echo "      dbupdate_install_path: $h/bin/dbupdate"
+      echo "      dbupdate_environment: {FIREBIRD_LOCK: $h/lock${host_environment:-}}"
+    done
+  } >"$file"
+}
+
+# A play of the role alone on every host of the inventory, no stop on a failed host, no facts
+# gathered (the role learns the little it needs itself).
+write_all_at_once_play() {
+  cat >"$1" <<EOF
+- name: Update every client database
+  hosts: dbupdate_clients
+  gather_facts: false
+  roles:
+    - role: dbupdate
+EOF
+}

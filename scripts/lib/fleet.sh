@@ -16,21 +16,22 @@ fleet_install_tools() {
   fi
 }
 
-sshd_pid=
+sshd_pid=    # the listener of the first addresses
+sshd_pids=()  # every listener: one sshd takes 16 addresses at most
 fleet_cleanup() {
   set +e
-  local socket
+  local socket pid
   for socket in "$tmp"/ssh/cp/*; do  # ansible's lingering SSH connections
     [ -S "$socket" ] && ssh -q -o ControlPath="$socket" -O exit fleet 2>/dev/null
   done
-  [ -n "$sshd_pid" ] && kill "$sshd_pid" 2>/dev/null && wait "$sshd_pid" 2>/dev/null
+  for pid in "${sshd_pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
   rm -rf "$tmp"
 }
 
-# fleet_start_sshd COUNT: an sshd on 127.0.0.2 .. 127.0.0.(COUNT+1), one port, keys made here; its
-# port in $port. Also points Ansible at this fleet's folders, none of the caller's configuration.
+# fleet_start_sshd COUNT: SSH servers on 127.0.0.2 .. 127.0.0.(COUNT+1), one port, keys made here;
+# the port in $port. Also points Ansible at this fleet's folders, none of the caller's configuration.
 fleet_start_sshd() {
-  local count=$1 n tries=0
+  local count=$1 first last n
   mkdir -p /run/sshd "$tmp/ssh" "$tmp/ansible-tmp"
   : >"$tmp/ansible.cfg"
   chmod 700 "$tmp/ssh"
@@ -38,12 +39,14 @@ fleet_start_sshd() {
   ssh-keygen -q -t ed25519 -N '' -f "$tmp/ssh/client_key"
   cp "$tmp/ssh/client_key.pub" "$tmp/ssh/authorized_keys"
   port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.2", 0)); print(s.getsockname()[1])')
-  {
-    echo "Port $port"
-    for ((n = 2; n <= count + 1; n++)); do echo "ListenAddress 127.0.0.$n"; done
-    cat <<EOF
+  for ((first = 2; first <= count + 1; first += 16)); do
+    last=$((first + 15 < count + 1 ? first + 15 : count + 1))
+    {
+      echo "Port $port"
+      for ((n = first; n <= last; n++)); do echo "ListenAddress 127.0.0.$n"; done
+      cat <<EOF
 HostKey $tmp/ssh/host_key
-PidFile $tmp/ssh/sshd.pid
+PidFile $tmp/ssh/sshd-$first.pid
 AuthorizedKeysFile $tmp/ssh/authorized_keys
 PermitRootLogin prohibit-password
 PasswordAuthentication no
@@ -53,22 +56,29 @@ StrictModes no
 MaxStartups 100
 Subsystem sftp internal-sftp
 EOF
-  } >"$tmp/ssh/sshd_config"
-  /usr/sbin/sshd -t -f "$tmp/ssh/sshd_config"
-  /usr/sbin/sshd -D -e -f "$tmp/ssh/sshd_config" 2>"$tmp/ssh/sshd.log" &
-  sshd_pid=$!
-  until ssh -q -p "$port" -i "$tmp/ssh/client_key" -o BatchMode=yes -o StrictHostKeyChecking=no \
-            -o UserKnownHostsFile="$tmp/ssh/known_hosts" "root@127.0.0.$((count + 1))" true; do
-    tries=$((tries + 1))
-    if ! kill -0 "$sshd_pid" 2>/dev/null || [ "$tries" -gt 100 ]; then
-      echo "fleet: sshd does not answer" >&2; cat "$tmp/ssh/sshd.log" >&2; return 1
-    fi
-    sleep 0.2
+    } >"$tmp/ssh/sshd-$first.conf"
+    /usr/sbin/sshd -t -f "$tmp/ssh/sshd-$first.conf"
+    /usr/sbin/sshd -D -e -f "$tmp/ssh/sshd-$first.conf" 2>"$tmp/ssh/sshd-$first.log" &
+    sshd_pids+=($!)
+    fleet_wait_for_sshd "$!" "127.0.0.$last" "$tmp/ssh/sshd-$first.log" || return 1
   done
+  sshd_pid=${sshd_pids[0]}
   export ANSIBLE_LOCAL_TEMP=$tmp/ansible-tmp ANSIBLE_REMOTE_TEMP=$tmp/ansible-tmp \
          ANSIBLE_SSH_CONTROL_PATH_DIR=$tmp/ssh/cp ANSIBLE_ROLES_PATH=$root/dist/ansible/roles \
          ANSIBLE_NOCOLOR=1 ANSIBLE_FORCE_COLOR=0 ANSIBLE_RETRY_FILES_ENABLED=0 ANSIBLE_CONFIG=$tmp/ansible.cfg \
          ANSIBLE_PIPELINING=1
+}
+
+fleet_wait_for_sshd() {  # fleet_wait_for_sshd PID ADDRESS LOG
+  local tries=0
+  until ssh -q -p "$port" -i "$tmp/ssh/client_key" -o BatchMode=yes -o StrictHostKeyChecking=no \
+            -o UserKnownHostsFile="$tmp/ssh/known_hosts" "root@$2" true; do
+    tries=$((tries + 1))
+    if ! kill -0 "$1" 2>/dev/null || [ "$tries" -gt 100 ]; then
+      echo "fleet: sshd does not answer" >&2; cat "$3" >&2; return 1
+    fi
+    sleep 0.2
+  done
 }
 
 # make_host NAME: a host's own folder: db/ (the database and its backups), state/ (the role's

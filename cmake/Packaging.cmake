@@ -1,13 +1,9 @@
 # The Debian package, made from the install rules by `cpack -G DEB` in the build folder:
 # dbupdate_<version>_<arch>.deb.
 
-set(DBUPDATE_PACKAGE_MAINTAINER
-    "Seed 8dcf84f9 maintainers <maintainers@users.noreply.c-seed-8dcf84f9.example>"
-    CACHE STRING "Maintainer field of the Debian package")
-
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${DBUPDATE_FULL_VERSION})
 set(CPACK_PACKAGE_CONTACT ${DBUPDATE_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "wizard that updates the Firebird database of the client application")
 # dpkg shows these lines as they are, and lintian wants them under 80 columns.

@@ -42,8 +42,8 @@ std::vector<std::string> SplitAtBreaks(const std::string& AText) {
 }
 
 // Runs the build's check program, as the build runs it, on a package folder.
-TCheckResult RunCheck(const std::filesystem::path& AFolder) {
-  const std::string Command = "'" PACKAGE_CHECK "' '" + AFolder.string() + "' 2>&1";
+TCheckResult RunCheck(const std::filesystem::path& AFolder, const std::string& AOption = "") {
+  const std::string Command = "'" PACKAGE_CHECK "' " + AOption + " '" + AFolder.string() + "' 2>&1";
   FILE* Pipe = ::popen(Command.c_str(), "r");
   if (Pipe == nullptr) return {};
   std::string Output;
@@ -175,6 +175,25 @@ TEST(PackageCheck, RefusesATextThatCannotBeReadWhole) {
       EXPECT_EQ(Result.ExitCode, 1);
     }
   }
+}
+
+// A release reads the version the package updates to from the check, which prints it only for a
+// package it accepts.
+TEST(PackageCheck, PrintsTheTargetVersionOfAPackageItAccepts) {
+  testsupport::TTempFolder Temp;
+  const std::filesystem::path Folder = Temp.Path() / "package";
+  std::filesystem::create_directory(Folder);
+  testsupport::WriteFileBytes((Folder / "update.inf").string(), Descriptor);
+  testsupport::WriteFileBytes((Folder / "update.sql").string(), "SELECT 1 FROM RDB$DATABASE;\n");
+  TCheckResult Result = RunCheck(Folder, "--target-version");
+  EXPECT_EQ(Result.ExitCode, 0);
+  EXPECT_THAT(Result.Lines, testing::ElementsAre("1.2.2"));
+
+  testsupport::WriteFileBytes((Folder / "update.sql").string(), "SELCT 1;\n");
+  Result = RunCheck(Folder, "--target-version");
+  EXPECT_EQ(Result.ExitCode, 1);
+  EXPECT_THAT(Result.Lines, testing::ElementsAre((Folder / "update.sql").string() +
+                                                 ":1: error: block 0: Invalid statement: SELCT 1"));
 }
 
 }  // namespace

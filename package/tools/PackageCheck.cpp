@@ -3,6 +3,8 @@
 // block with the executor's own cutter and fails on what would stop a block in the middle of an
 // update. The build runs it before embedding the folder, so that a broken package never ships.
 // Script faults are told the way a compiler tells its errors, so that an editor can jump to them.
+// package_check --target-version <folder>: the same, and on success prints the version the package
+// updates to (e.g. 1.2.2), which a release puts into the programs' version.
 
 #include <algorithm>
 #include <cstdint>
@@ -234,7 +236,7 @@ void CheckBlocksCanBeSent(const package::TStringArray& ABlocks, TScriptReport& A
   }
 }
 
-int CheckFolder(const fs::path& AFolder) {
+int CheckFolder(const fs::path& AFolder, bool APrintTargetVersion) {
   TFolderResources Resources;
   const std::pair<fs::path, std::pair<std::string_view, int>> Files[] = {
       {AFolder / "update.inf", {package::DescriptorResourceType, package::DescriptorResourceId}},
@@ -260,22 +262,31 @@ int CheckFolder(const fs::path& AFolder) {
   TScriptReport Report((AFolder / "update.sql").string());
   CheckBlocksCanBeSent(Package.FScriptBlock, Report);
   CheckScriptBlocks(Package.FScriptBlock, Report);
-  return Report.ErrorCount() == 0 ? 0 : 1;
+  if (Report.ErrorCount() != 0) {
+    return 1;
+  }
+  if (APrintTargetVersion) {
+    const package::TEBDataVaseVersion& Target = Package.FToBDVer;
+    std::cout << Target.MajorVersion << "." << Target.MinorVersion << "." << Target.BuildVersion << "\n";
+  }
+  return 0;
 }
 
 }  // namespace
 
 int main(int AArgCount, char** AArgs) {
-  if (AArgCount != 2) {
-    std::cerr << "usage: package_check <folder with update.inf and update.sql>\n";
+  const bool PrintTargetVersion = AArgCount == 3 && std::string_view(AArgs[1]) == "--target-version";
+  if (AArgCount != 2 && !PrintTargetVersion) {
+    std::cerr << "usage: package_check [--target-version] <folder with update.inf and update.sql>\n";
     return 2;
   }
+  const char* Folder = AArgs[AArgCount - 1];
   // As the program takes it, so that the texts are read and checked as the program will.
   platform::TakeUserLocale();
   try {
-    return CheckFolder(AArgs[1]);
+    return CheckFolder(Folder, PrintTargetVersion);
   } catch (const std::exception& AError) {
-    std::cerr << "error: checking the update package in " << AArgs[1] << " failed: "
+    std::cerr << "error: checking the update package in " << Folder << " failed: "
               << AError.what() << "\n";
     return 1;
   }

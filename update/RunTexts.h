@@ -35,6 +35,10 @@ inline constexpr std::string_view SErrorLineStart = "Ошибка";
 inline constexpr const char* SRealFile = "Выбранное имя указывает на файл базы данных ";
 inline constexpr const char* SBackupCreated = "Резервная копия базы данных успешно создана";
 inline constexpr const char* SFileAccessError = "Ошибка при доступе к файлу базы данных. Код ошибки ";
+// After SFileAccessError when the code says that another program holds the file.
+inline constexpr const char* SDatabaseHeldByAnother =
+    "Файл базы данных открыт другой программой (клиентским приложением, сервером Firebird или "
+    "программой резервного копирования): закройте её и повторите обновление";
 inline constexpr const char* SConnecting = "Подключение к базе данных ";
 inline constexpr const char* SConnectingEnd = "...";
 inline constexpr const char* SConnected = "Подготовка к обновлению и проверка базы данных завершена";

@@ -401,7 +401,16 @@ bool TUpdateRun::MakeBackup(const std::string& ABackupFile, std::uint64_t ADatab
   platform::TFileOperations& Files = *FEnvironment.FileOperations;
   if (!AHold.Database) {
     FUpdateError = true;
+    const bool HeldByAnother = platform::IsHeldByAnother(AHold.DatabaseError);
+    if (HeldByAnother) {
+      // The code alone does not tell a reader of the report why: the report gives both lines.
+      ReportError(texts::SFileAccessError + std::to_string(AHold.DatabaseError) + "; " +
+                  texts::SDatabaseHeldByAnother);
+    }
     LogFileAccessError(AHold.DatabaseError);
+    if (HeldByAnother) {
+      AddLogMessage(texts::SDatabaseHeldByAnother);
+    }
     return false;
   }
   FHost.ShowProgress(0, 0);

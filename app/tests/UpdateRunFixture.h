@@ -32,6 +32,9 @@ inline const std::string SRestored = "Файл базы данных восст�
 inline const std::string SBackupDeleted = "Резервная копия базы данных удалена";
 inline const std::string SBackupKept = "Резервная копия базы данных сохранена в файле ";
 inline const std::string SAccessError = "Ошибка при доступе к файлу базы данных. Код ошибки ";
+inline const std::string SHeldByAnother =
+    "Файл базы данных открыт другой программой (клиентским приложением, сервером Firebird или программой "
+    "резервного копирования): закройте её и повторите обновление";
 }  // namespace messages
 
 inline const platform::TLocalDateTime RunMoment{2014, 7, 5, 8, 3, 9, 0};

@@ -250,7 +250,7 @@ TEST_F(UpdateRun, DatabaseOpenInAnotherProgramIsNeitherCopiedNorChanged) {
   const int Refusal = EWOULDBLOCK;
 #endif
 
-  EXPECT_THAT(Messages(), ElementsAre(SAccessError + std::to_string(Refusal)));
+  EXPECT_THAT(Messages(), ElementsAre(SAccessError + std::to_string(Refusal), SHeldByAnother));
   EXPECT_FALSE(FWizard->UpdateComplete());
   EXPECT_TRUE(FScreen.Boxes.empty());
   EXPECT_TRUE(After == Before);

@@ -225,6 +225,45 @@ TEST_F(UnattendedProgram, TheConsoleProgramsLinesPassThroughAPipe) {
   RunBatchFile("dbupdate --version | more >\"" + OutputFile() + "\"");
   EXPECT_THAT(ReadBytes(OutputFile()), ::testing::StartsWith("dbupdate.com " DBUPDATE_VERSION "\r\nПакет обновления"));
 }
+
+// The detection rule a deployment tool is given (README, Windows fleets): installed when the last
+// report names this package and says "updated".
+bool DetectedAsInstalled(const std::string& AReportFile, const std::string& APackageSha256) {
+  if (!std::filesystem::exists(AReportFile)) {
+    return false;
+  }
+  const auto Last = nlohmann::json::parse(ReadBytes(AReportFile));
+  return Last["package"]["sha256"] == APackageSha256 && Last["outcome"]["name"] == "updated";
+}
+
+// A deployment tool's round: the package's SHA-256 from a check's report on the standard output,
+// detection before the install, the install's command line, detection after it.
+TEST_F(UnattendedProgram, ADeploymentToolDetectsTheUpdateOnlyOnceItIsDone) {
+  if (!testsupport::EmbedsUpdate121()) {
+    GTEST_SKIP() << testsupport::SAboutUpdate121;
+  }
+  const std::string Database = testsupport::MakeDemoDatabase(FFolder);
+  const std::string Report = FOutputs.File("report.json");
+  const std::string Status = FOutputs.File("status.txt");
+  const auto RunCommand = [&](const std::string& AArguments) {
+    RunBatchFile("dbupdate.com --database \"" + Database + "\" " + AArguments + "\r\n>\"" + Status +
+                 "\" echo %ERRORLEVEL%");
+    return ReadBytes(Status);
+  };
+
+  ASSERT_EQ(RunCommand("--check --report - >\"" + OutputFile() + "\" 2>\"" + ErrorFile() + "\""), "0\r\n");
+  const std::string Package = nlohmann::json::parse(ReadBytes(OutputFile()))["package"]["sha256"];
+  EXPECT_EQ(Package.size(), 64U);
+  EXPECT_EQ(Package.find_first_not_of("0123456789abcdef"), std::string::npos) << Package;
+  EXPECT_FALSE(DetectedAsInstalled(Report, Package));
+
+  EXPECT_EQ(RunCommand("--keep-backup --log \"" + FOutputs.File("dbupdate.log") + "\" --report \"" + Report +
+                       "\" >nul 2>nul"),
+            "0\r\n");
+  EXPECT_TRUE(DetectedAsInstalled(Report, Package));
+  EXPECT_FALSE(DetectedAsInstalled(Report, std::string(64, '0')));  // another release's package
+  EXPECT_THAT(ProjectColumns(Database), ::testing::Contains("ICONID"));
+}
 #endif
 
 TEST_F(UnattendedProgram, UpdatesPrintingTheLogAndAddingItToTheLogFile) {

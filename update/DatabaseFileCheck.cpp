@@ -39,7 +39,6 @@ std::string KindName(platform::TFileKind AKind) {
   }
 }
 
-
 std::string WriterText(db::TOdsVersion AOds) {
   const std::string Release = db::FirebirdReleaseWriting(AOds);
   return Release.empty() ? std::string(texts::SUnknownWriter) : texts::SWriterRelease + Release;

@@ -53,7 +53,6 @@ TEST_F(Unattended, AGoodRunUpdatesAndDeletesTheBackupOnlyWhenAsked) {
   }
 }
 
-
 struct TOutcomeCase {
   const char* Name;
   const char* BendSql;  // run on the demo database first, or none

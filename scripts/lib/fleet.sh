@@ -4,18 +4,6 @@
 # Before sourcing set: root (the repository), program (the program the role installs), deb (empty,
 # or the Debian package the role installs instead), tmp (a fresh folder, removed by fleet_cleanup).
 
-fleet_install_tools() {
-  local need=() pair
-  for pair in ansible-playbook:ansible ansible-lint:ansible-lint /usr/sbin/sshd:openssh-server; do
-    command -v "${pair%%:*}" >/dev/null || need+=("${pair#*:}")
-  done
-  if [ ${#need[@]} -gt 0 ]; then
-    echo "Installing: ${need[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -q && apt-get install -y -q --no-install-recommends "${need[@]}"
-  fi
-}
-
 sshd_pid=    # the listener of the first addresses
 sshd_pids=()  # every listener: one sshd takes 16 addresses at most
 fleet_cleanup() {

@@ -25,8 +25,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION database)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps finds Qt and the C++ runtime from the program's own links. The client library is
 # opened with dlopen and the embedded engine is loaded by the client library, so neither shows in
-# the program's links and they have to be named here.
+# the program's links and they have to be named here. The engine is the one of the client library's
+# release: Debian 12's libfbclient2 is Firebird 3's and has no Firebird 4 beside it, Debian 13's is
+# Firebird 4's and has Firebird 3's engine too, which its client does not load; hence Firebird 4's
+# first.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfbclient2, firebird3.0-server-core")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfbclient2, firebird4.0-server-core | firebird3.0-server-core")
 
 include(CPack)

@@ -1,5 +1,8 @@
 #include "testsupport/FixtureDatabase.h"
 
+#include <cstdlib>
+#include <stdexcept>
+
 #include "tools/DemoDatabase.h"
 
 namespace testsupport {
@@ -15,6 +18,19 @@ void OpenDatabase(db::TIBDatabase& ADatabase, const std::string& AFile) {
 }
 
 }  // namespace
+
+int EngineRelease() {
+  const char* Named = std::getenv("DBUPDATE_TEST_FIREBIRD_RELEASE");
+  return Named != nullptr && *Named != '\0' ? std::atoi(Named) : 3;
+}
+
+db::TOdsVersion EngineOds() {
+  const auto Ods = db::OdsWrittenBy(EngineRelease());
+  if (!Ods) {
+    throw std::invalid_argument("DBUPDATE_TEST_FIREBIRD_RELEASE names no release the program knows");
+  }
+  return *Ods;
+}
 
 std::shared_ptr<const db::TIBClientLibrary> ClientLibrary() { return db::TIBClientLibrary::Load(); }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "db/DatabaseHeader.h"
 #include "db/IBDatabase.h"
 #include "testsupport/TempFolder.h"
 
@@ -11,6 +12,14 @@ namespace testsupport {
 
 // The client library, loaded the way the program loads it.
 [[nodiscard]] std::shared_ptr<const db::TIBClientLibrary> ClientLibrary();
+
+// The Firebird release of the engine the tests run against, told from outside the client library so
+// that what the program reads from the library has something to be compared with: 3, Debian 12's,
+// unless DBUPDATE_TEST_FIREBIRD_RELEASE names another (scripts/test-firebird4 sets 4).
+[[nodiscard]] int EngineRelease();
+
+// The on-disk structure that engine writes, and so the structure of every database a test makes.
+[[nodiscard]] db::TOdsVersion EngineOds();
 
 // A fresh demo database of version 1.2.1 (see tools/DemoDatabase.h) in AFolder; returns its path.
 [[nodiscard]] std::string MakeDemoDatabase(const TTempFolder& AFolder,

@@ -159,7 +159,7 @@ TEST_P(Report, TellsTheOutcomeWithTheSameKeysAndACheckChangesNothing) {
   if (Case.Status == TExitStatus::Updated) {
     EXPECT_EQ(Document["steps"]["blocks_ms"].size(), 1U);
     EXPECT_NE(Document["steps"]["copy_way"], nullptr);
-    EXPECT_EQ(Document["database"]["ods"], "12.0");
+    EXPECT_EQ(Document["database"]["ods"], db::OdsText(testsupport::EngineOds()));
   }
   if (Case.NoClientLibrary) {
     EXPECT_EQ(Document["client_library"]["file"], nullptr);

@@ -202,12 +202,15 @@ std::vector<std::string> WithOds(const testsupport::TTempFolder& AFolder, std::u
 }
 
 const std::string SOtherStructure = "Ошибка: База данных записана Firebird %w (структура ODS %o), а загруженная "
-                                    "клиентская библиотека Firebird 3 открывает базы данных со структурой ODS 12.0";
+                                    "клиентская библиотека Firebird %e открывает базы данных со структурой ODS %s";
 
+// The line for a database of structure AOds under the engine the tests run against.
 std::string StructureLine(const std::string& AWriter, const std::string& AOds) {
   std::string Line = SOtherStructure;
   Line.replace(Line.find("%w"), 2, AWriter);
-  return Line.replace(Line.find("%o"), 2, AOds);
+  Line.replace(Line.find("%o"), 2, AOds);
+  Line.replace(Line.find("%e"), 2, std::to_string(testsupport::EngineRelease()));
+  return Line.replace(Line.find("%s"), 2, db::OdsText(testsupport::EngineOds()));
 }
 
 const TRefusedCase RefusedCases[] = {
@@ -257,6 +260,8 @@ const TRefusedCase RefusedCases[] = {
      "Ошибка: База данных остановлена (shutdown full). Верните её в работу командой gfix -online"},
     {"WrittenByFirebird25", [](const testsupport::TTempFolder& AFolder) { return WithOds(AFolder, 11, 2); },
      StructureLine("2.x", "11.2")},
+    {"WrittenByFirebird3", [](const testsupport::TTempFolder& AFolder) { return WithOds(AFolder, 12, 0); },
+     StructureLine("3", "12.0")},
     {"WrittenByFirebird4", [](const testsupport::TTempFolder& AFolder) { return WithOds(AFolder, 13, 0); },
      StructureLine("4", "13.0")},
     {"WrittenByFirebird5", [](const testsupport::TTempFolder& AFolder) { return WithOds(AFolder, 13, 1); },
@@ -285,6 +290,9 @@ class RefusedDatabase : public UpdateRun, public ::testing::WithParamInterface<T
 
 TEST_P(RefusedDatabase, IsRefusedBeforeAnythingIsMadeAndKeepsEveryByte) {
   const TRefusedCase& Case = GetParam();
+  if (Case.Line.find(" (структура ODS " + db::OdsText(testsupport::EngineOds()) + ")") != std::string::npos) {
+    GTEST_SKIP() << "the engine the tests run against opens this structure";
+  }
   const std::vector<std::string> Files = Case.Make(FFolder);
   std::vector<std::string> Before;
   for (const std::string& File : Files) {

@@ -715,7 +715,10 @@ private slots:
     QFETCH(int, Hour);
     QFETCH(QString, Expected);
     const auto Settings = ReadTimeSettings(QLocale(Locale));
-    QCOMPARE(QString::fromStdString(FormatLogTimeStamp({2014, 7, 5, Hour, 3, 9, 0}, Settings)), Expected);
+    QString Stamp = QString::fromStdString(FormatLogTimeStamp({2014, 7, 5, Hour, 3, 9, 0}, Settings));
+    // Qt 6.8's locale data (Debian 13's) has a narrow no-break space where Qt 6.4's has a space.
+    Stamp.replace(QChar(0x202F), QLatin1Char(' '));
+    QCOMPARE(Stamp, Expected);
   }
 
   // The log follows a change of the regional settings from the next line on.

@@ -53,7 +53,7 @@ std::string HeaderBytes(const std::string& APath) {
 TDatabaseHeader FreshHeader() {
   TDatabaseHeader Header;
   Header.PageSize = DemoPageSize;
-  Header.Ods = {12, 0};
+  Header.Ods = testsupport::EngineOds();
   return Header;
 }
 
@@ -137,16 +137,20 @@ TEST(MultiFileDatabaseTest, TheFirstFileNamesTheSecondWhichIsNoDatabaseOfItsOwn)
   ASSERT_TRUE(Second.has_value());
   EXPECT_EQ(Second->FileSequence, 1);
   EXPECT_EQ(Second->PageSize, DemoPageSize);
-  EXPECT_EQ(Second->Ods.Major, 12);
+  EXPECT_EQ(Second->Ods.Major, testsupport::EngineOds().Major);
   EXPECT_TRUE(Second->ContinuationFiles.empty());
 }
 
 // Copies with another engine's structure stand for that engine's files only if this engine
-// refuses them as it refuses those; the rest of the page keeps the Firebird 3 layout.
+// refuses them as it refuses those; the rest of the page keeps the layout of this engine's own.
 TEST(OtherStructureTest, ReadsTheStructureOfCopiesTheEngineRefuses) {
   const TTempFolder Folder;
   const std::string Bytes = testsupport::ReadFileBytes(testsupport::MakeDemoDatabase(Folder));
-  for (const db::TOdsVersion Ods : {db::TOdsVersion{11, 2}, db::TOdsVersion{13, 0}, db::TOdsVersion{13, 1}}) {
+  for (const db::TOdsVersion Ods :
+       {db::TOdsVersion{11, 2}, db::TOdsVersion{12, 0}, db::TOdsVersion{13, 0}, db::TOdsVersion{13, 1}}) {
+    if (db::EngineOpens(testsupport::EngineRelease(), Ods)) {
+      continue;
+    }
     SCOPED_TRACE(std::to_string(Ods.Major) + "." + std::to_string(Ods.Minor));
     const std::string Copy = Folder.File("ods" + std::to_string(Ods.Major) + std::to_string(Ods.Minor) + ".fdb");
     testsupport::WriteFileBytes(Copy, testsupport::WithOdsVersion(Bytes, Ods.Major, Ods.Minor));
@@ -226,7 +230,8 @@ TEST(DamagedHeaderTest, RefusesWhatNoEngineWrites) {
   const auto With = [&](std::size_t AOffset, std::string_view ABytes) {
     return std::string(Page).replace(AOffset, ABytes.size(), ABytes);
   };
-  constexpr std::size_t Entries = 132;  // where Firebird 3 begins them
+  // Where the engine's structure begins them: 132 in Firebird 3's, 128 from Firebird 4's on.
+  const std::size_t Entries = testsupport::EngineOds().Major == 12 ? 132 : 128;
   const struct {
     const char* What;
     std::string Bytes;

@@ -239,7 +239,7 @@ void ISC_EXPORT FakeClientVersion(ISC_SCHAR* ABuffer) {
 TEST(ClientLibraryTest, TellsTheFirebirdReleaseOfTheLibrary) {
   const std::shared_ptr<const db::TIBClientLibrary> Library = testsupport::ClientLibrary();
   // Debian 12's client, also under Wine, where the stand-in asks it.
-  EXPECT_EQ(Library->ClientMajorVersion(), 3);
+  EXPECT_EQ(Library->ClientMajorVersion(), testsupport::EngineRelease());
 
   const struct {
     const char* Text;

@@ -8,6 +8,7 @@
 #include "db/IBStatus.h"
 #include "db/tests/DemoFixture.h"
 #include "testsupport/CaughtError.h"
+#include "testsupport/FixtureDatabase.h"
 
 namespace dbtest {
 namespace {
@@ -35,8 +36,13 @@ TEST(StatusTextTest, JoinsTheEntriesAndDropsOneFinalFullStop) {
   }
 }
 
-// A user without rights on a table gets SQL code -551, which has an error class of its own.
+// A user without rights on a table gets SQL code -551, which has an error class of its own. Firebird
+// 4 on adds a line naming the user the rights were looked up for.
 TEST_F(DemoDatabaseTest, APermissionErrorIsARoleError) {
+  std::string Message = "no permission for SELECT access to TABLE SYS_VAR";
+  if (testsupport::EngineRelease() >= 4) {
+    Message += "\nEffective user is GUEST";
+  }
   Database.SetDatabaseName(Path);
   Database.Params().assign({"user_name=GUEST"});
   Database.Open();
@@ -53,7 +59,7 @@ TEST_F(DemoDatabaseTest, APermissionErrorIsARoleError) {
                 throw;
               }
             }),
-            (TCaughtError{"EIBInterBaseRoleError", "no permission for SELECT access to TABLE SYS_VAR"}));
+            (TCaughtError{"EIBInterBaseRoleError", Message}));
   EXPECT_EQ(SQLCode, -551);
 }
 

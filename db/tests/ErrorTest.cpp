@@ -41,7 +41,7 @@ TEST(StatusTextTest, JoinsTheEntriesAndDropsOneFinalFullStop) {
 TEST_F(DemoDatabaseTest, APermissionErrorIsARoleError) {
   std::string Message = "no permission for SELECT access to TABLE SYS_VAR";
   if (testsupport::EngineRelease() >= 4) {
-    Message += "\nEffective user is GUEST";
+    Message += "\r\nEffective user is GUEST";
   }
   Database.SetDatabaseName(Path);
   Database.Params().assign({"user_name=GUEST"});

@@ -19,6 +19,10 @@ struct TIBClientLibrary::TApi {
   DB_FB_ENTRY_POINTS(DB_FB_DECLARE_ENTRY)
   DB_FB_OPTIONAL_ENTRY_POINTS(DB_FB_DECLARE_ENTRY)
 #undef DB_FB_DECLARE_ENTRY
+  // The object interface's root (Firebird 3 on), which ibase.h does not declare; see
+  // ClientProviders.cpp. Not forwarded by the test library under Wine: its objects' functions
+  // follow the Linux calling convention.
+  const void* (*fb_get_master_interface)() = nullptr;
 };
 
 // The transaction existence block of isc_start_multiple, laid out as the library reads it.

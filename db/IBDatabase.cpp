@@ -60,6 +60,8 @@ std::unique_ptr<TIBClientLibrary::TApi> LoadEntryPoints(const std::string& AFile
   Api->Name = reinterpret_cast<decltype(Api->Name)>(Api->Library.FindSymbol(#Name));
   DB_FB_OPTIONAL_ENTRY_POINTS(DB_FB_RESOLVE_OPTIONAL_ENTRY)
 #undef DB_FB_RESOLVE_OPTIONAL_ENTRY
+  Api->fb_get_master_interface =
+      reinterpret_cast<decltype(Api->fb_get_master_interface)>(Api->Library.FindSymbol("fb_get_master_interface"));
   return Api;
 }
 

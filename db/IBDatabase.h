@@ -43,6 +43,11 @@ public:
   [[nodiscard]] std::string ClientVersionText() const;
   // The name it was loaded under: a bare name or a full path.
   [[nodiscard]] const std::string& FileName() const;
+  // The providers the library tries, in order, for ADatabaseFile, as its configuration names them
+  // (Providers in firebird.conf, or in the database's entry of databases.conf): "Remote",
+  // "Engine13", "Loopback" for Firebird 4 as installed. None from a library without that
+  // configuration (before Firebird 3) or one that does not tell it.
+  [[nodiscard]] std::optional<std::vector<std::string>> ConfiguredProviders(const std::string& ADatabaseFile) const;
 
   struct TApi;  // the library's entry points; see FbApi.h
   [[nodiscard]] const TApi& Api() const { return *FApi; }

@@ -1,5 +1,6 @@
 #include "update/DatabaseFileCheck.h"
 
+#include <cctype>
 #include <cstdio>
 #include <initializer_list>
 #include <string_view>
@@ -109,8 +110,24 @@ std::optional<std::string> RefusalOfRestoreOver(const std::optional<db::TDatabas
   return std::nullopt;
 }
 
+std::vector<std::string> OtherEngines(const std::vector<std::string>& AProviders, int AEngineMajor) {
+  const std::string OwnEngine = AEngineMajor >= 4 ? "engine13" : "engine12";
+  std::vector<std::string> Others;
+  for (const std::string& Provider : AProviders) {
+    std::string Name;
+    for (const char Character : Provider) {
+      Name += static_cast<char>(std::tolower(static_cast<unsigned char>(Character)));
+    }
+    if (Name != OwnEngine && Name != "remote" && Name != "loopback") {
+      Others.push_back(Provider);
+    }
+  }
+  return Others;
+}
+
 std::optional<std::string> RefusalOfHeader(const std::optional<db::TDatabaseHeader>& AHeader,
-                                           std::optional<int> AEngineMajor, const std::string& ADataBaseFile) {
+                                           std::optional<int> AEngineMajor, const std::string& ADataBaseFile,
+                                           const std::vector<std::string>& AOtherEngines) {
   if (!AHeader) {
     return std::string(texts::SNotADatabase);
   }
@@ -119,7 +136,7 @@ std::optional<std::string> RefusalOfHeader(const std::optional<db::TDatabaseHead
   }
   // Only an engine whose structures are known here can be taken at its word.
   const auto Opens = AEngineMajor ? db::OdsWrittenBy(*AEngineMajor) : std::nullopt;
-  if (Opens && !db::EngineOpens(*AEngineMajor, AHeader->Ods)) {
+  if (Opens && !db::EngineOpens(*AEngineMajor, AHeader->Ods) && AOtherEngines.empty()) {
     return texts::Filled(texts::SOtherStructure, {{"%writer", WriterText(AHeader->Ods)},
                                                   {"%ods", db::OdsText(AHeader->Ods)},
                                                   {"%engine", std::to_string(*AEngineMajor)},

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "db/DatabaseHeader.h"
 #include "platform/FileOperations.h"
@@ -27,12 +28,21 @@ namespace update {
 // reports it with the system's code, as for any file that cannot be copied.
 [[nodiscard]] std::optional<std::string> RefusalOfFile(const platform::TFileFacts& AFacts);
 
+// The providers among AProviders (the client library's, in its configuration's order) that may
+// open a structure the library's own engine, of release AEngineMajor, does not: every one but that
+// engine and the two that reach a server (Remote, Loopback), which the run, attaching as SYSDBA
+// without a password, does not get into. Firebird 4's client told to try Firebird 3's Engine12 as
+// well opens Firebird 3's databases through it.
+[[nodiscard]] std::vector<std::string> OtherEngines(const std::vector<std::string>& AProviders, int AEngineMajor);
+
 // The database's first page, as read from ADataBaseFile (the real file); AEngineMajor is the
 // major release of the loaded engine, none when it could not be learnt (the structure version is
-// then left to the attach).
+// then left to the attach, as it is when AOtherEngines, the library's other providers, may open
+// what that engine does not).
 [[nodiscard]] std::optional<std::string> RefusalOfHeader(const std::optional<db::TDatabaseHeader>& AHeader,
                                                          std::optional<int> AEngineMajor,
-                                                         const std::string& ADataBaseFile);
+                                                         const std::string& ADataBaseFile,
+                                                         const std::vector<std::string>& AOtherEngines = {});
 
 // A folder that cannot hold the copy: both sizes in megabytes.
 [[nodiscard]] std::string NoRoomRefusal(std::uint64_t ADatabaseSize, std::uint64_t AFreeSpace);

@@ -128,6 +128,9 @@ inline constexpr const char* SOtherStructure =
     "Ошибка: База данных записана %writer (структура ODS %ods), а загруженная клиентская библиотека "
     "Firebird %engine открывает базы данных со структурой ODS %opens. Переведите базу данных в эту версию "
     "(gbak) или обновите её с клиентской библиотекой своей версии Firebird";
+inline constexpr const char* SStructureLeftToProviders =
+    "Базу данных со структурой ODS %ods Firebird %engine не открывает, но клиентская библиотека настроена и на "
+    "другие провайдеры (%providers): откроют ли они её, покажет подключение после создания резервной копии";
 // %writer: "Firebird 3.0", or the release left unknown.
 inline constexpr const char* SWriterRelease = "Firebird ";
 inline constexpr const char* SUnknownWriter = "неизвестной версией Firebird";

@@ -331,9 +331,26 @@ bool TUpdateRun::CheckDatabaseFile(const platform::TFileFacts& AFacts) {
   const auto EngineMajor =
       FEnvironment.ClientLibrary ? FEnvironment.ClientLibrary->ClientMajorVersion() : std::optional<int>();
   FReport.Header = Header;
-  if (auto Refusal = RefusalOfHeader(Header, EngineMajor, FDBRealFile)) {
+  // The release's own engine does not open every structure the library may: its configuration can
+  // name another release's engine too.
+  std::vector<std::string> OtherProviders;
+  if (Header && EngineMajor && db::OdsWrittenBy(*EngineMajor) && !db::EngineOpens(*EngineMajor, Header->Ods)) {
+    if (const auto Providers = FEnvironment.ClientLibrary->ConfiguredProviders(FDBRealFile)) {
+      OtherProviders = OtherEngines(*Providers, *EngineMajor);
+    }
+  }
+  if (auto Refusal = RefusalOfHeader(Header, EngineMajor, FDBRealFile, OtherProviders)) {
     AddLogMessage(*Refusal);
     return false;
+  }
+  if (!OtherProviders.empty()) {
+    std::string Names;
+    for (const std::string& Provider : OtherProviders) {
+      Names.append(Names.empty() ? "" : ", ").append(Provider);
+    }
+    AddLogMessage(texts::Filled(texts::SStructureLeftToProviders, {{"%ods", db::OdsText(Header->Ods)},
+                                                                    {"%engine", std::to_string(*EngineMajor)},
+                                                                    {"%providers", Names}}));
   }
   return true;
 }

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 
+#include "update/DatabaseFileCheck.h"
 #include "update/RunFiles.h"
 #include "app/tests/MemoryResources.h"
 #include "app/tests/TestScripts.h"
@@ -340,6 +341,28 @@ INSTANTIATE_TEST_SUITE_P(Files, RefusedDatabase, ::testing::ValuesIn(RefusedCase
 
 // A folder whose volume cannot hold the copy: a tmpfs, which clones nothing, so that the copy must
 // find the room.
+// Which configured providers may open a structure the client's own engine does not: any but that
+// engine and those that reach a server, whatever their letter case and order.
+TEST(OtherEnginesTest, AreTheProvidersBesidesTheOwnEngineAndTheServersOnes) {
+  const struct {
+    std::vector<std::string> Providers;
+    int Release;
+    std::vector<std::string> Others;
+  } Cases[] = {
+      {{"Remote", "Engine12", "Loopback"}, 3, {}},
+      {{"Remote", "Engine13", "Loopback"}, 4, {}},
+      {{"Remote", "Engine13", "Loopback"}, 5, {}},
+      {{"Remote", "Engine13", "Engine12", "Loopback"}, 4, {"Engine12"}},
+      {{"engine12", "ENGINE13"}, 4, {"engine12"}},
+      {{"Engine13", "Remote"}, 3, {"Engine13"}},
+      {{"Remote", "Loopback"}, 4, {}},
+      {{}, 4, {}},
+  };
+  for (const auto& Case : Cases) {
+    EXPECT_EQ(update::OtherEngines(Case.Providers, Case.Release), Case.Others) << ::testing::PrintToString(Case.Providers);
+  }
+}
+
 TEST_F(NoRoom, AFolderWithoutRoomForTheCopyIsRefused) {
   const testsupport::TLoopMount Volume({}, 3);
   if (!Volume.Mounted()) {

@@ -234,6 +234,19 @@ void ISC_EXPORT FakeClientVersion(ISC_SCHAR* ABuffer) {
   ABuffer[FakeVersionText().size()] = '\0';
 }
 
+// The providers as Debian's configuration of the engine's release leaves them: the release's own
+// engine between the two that reach a server. Under Wine the stand-in library does not pass the
+// object interface on, and the program does without.
+TEST(ClientLibraryTest, TellsTheProvidersItsConfigurationNames) {
+  const auto Providers = testsupport::ClientLibrary()->ConfiguredProviders("/tmp/any.fdb");
+#ifdef _WIN32
+  EXPECT_EQ(Providers, std::nullopt);
+#else
+  const std::string OwnEngine = testsupport::EngineRelease() == 3 ? "Engine12" : "Engine13";
+  EXPECT_EQ(Providers, (std::vector<std::string>{"Remote", OwnEngine, "Loopback"}));
+#endif
+}
+
 // The release tells which structures the embedded engine opens; a library that does not say
 // which it is still serves.
 TEST(ClientLibraryTest, TellsTheFirebirdReleaseOfTheLibrary) {

@@ -42,9 +42,12 @@ debian13_root_make() {
   local deb=$1 new=$debian13_root.new mirror
   mirror=$(debian13_mirror)
   echo "Making the Debian 13 root in $debian13_root from $mirror"
-  rm -rf "$new" "$debian13_root"
+  # Never into a mount that a run cut short may have left (there should be none: see below).
+  rm -rf --one-file-system "$new" "$debian13_root"
   mkdir -p "$(dirname "$new")"
-  debootstrap --variant=minbase trixie "$new" "$mirror" >"$new.log" 2>&1 || { tail -20 "$new.log"; return 1; }
+  # In a mount namespace of its own, so that what debootstrap mounts in the root ends with it.
+  unshare --mount --propagation private -- debootstrap --variant=minbase trixie "$new" "$mirror" >"$new.log" 2>&1 ||
+    { tail -20 "$new.log"; return 1; }
   rm -f "$new.log"
   cp "$deb" "$new/tmp/"
   debian13_root=$new debian13_in_root / sh -ec "

@@ -15,7 +15,6 @@ stage() {
   stage_running=
 }
 stage_table() {
-  local index
   echo
   echo "Stages (seconds):"
   for index in "${!stage_names[@]}"; do

@@ -86,7 +86,7 @@ void RunThroughExecutor(const std::string& AFile, const package::TStringArray& A
   db::TIBDatabase Database(testsupport::ClientLibrary());
   Database.SetLoginPrompt(false);
   Database.SetDatabaseName(AFile);
-  Database.Params().push_back("user_name=SYSDBA");
+  Database.Params().emplace_back("user_name=SYSDBA");
   Database.Open();
   db::TIBTransaction Transaction(Database);
   TIBScript Script(Database, Transaction);

@@ -1,0 +1,2 @@
+// The source whose compilation makes the test programs' precompiled headers (see
+// dbupdate_add_test); it has nothing of its own.

@@ -1,0 +1,15 @@
+# Every build the scripts configure goes through ccache (Debian's), shared by the builds of one run
+# and kept outside the clone for the next run on this machine: the release's builds find the
+# objects the Release and Windows builds made, the nested builds of the package tests find each
+# other's, and a second run compiles what changed. Sourced by the scripts that configure builds;
+# a build folder configured before keeps the compiler it was configured with.
+if command -v ccache >/dev/null 2>&1; then
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+  if [ -z "${CCACHE_DIR:-}" ] && mkdir -p /var/cache/dbupdate-test/ccache 2>/dev/null &&
+    [ -w /var/cache/dbupdate-test/ccache ]; then
+    export CCACHE_DIR=/var/cache/dbupdate-test/ccache
+  fi
+  export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
+  # What ccache needs to cache the compilations that use the test programs' precompiled headers.
+  export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+fi

@@ -15,7 +15,7 @@ namespace {
 
 struct TObject {
   void* Reserved;
-  const void* const* Table;
+  void* const* Table;
 };
 
 std::uintptr_t VersionOf(const void* AObject) {

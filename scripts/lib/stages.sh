@@ -8,24 +8,25 @@ stage_cpu=()
 stage_started_at=$SECONDS
 stage_running=
 
-# Seconds of processor time the script's finished children have used, from bash's `times`.
+# Seconds of processor time the script's finished children have used (user and system), read from
+# the script's own process in the shell itself: a command substitution would ask a subshell.
 stage_children_cpu() {
-  times | tail -n 1 | awk '{
-    total = 0
-    for (i = 1; i <= 2; i++) { split($i, part, "m"); sub("s", "", part[2]); total += part[1] * 60 + part[2] }
-    printf "%d\n", total
-  }'
+  local fields
+  read -r -a fields </proc/$$/stat
+  stage_cpu_now=$(((fields[15] + fields[16]) / $(getconf CLK_TCK)))
 }
 
 stage() {
   local name=$1 started=$SECONDS cpu_before
   shift
-  cpu_before=$(stage_children_cpu)
+  stage_children_cpu
+  cpu_before=$stage_cpu_now
   stage_running=$name
   "$@"
   stage_names+=("$name")
   stage_seconds+=($((SECONDS - started)))
-  stage_cpu+=($(($(stage_children_cpu) - cpu_before)))
+  stage_children_cpu
+  stage_cpu+=($((stage_cpu_now - cpu_before)))
   stage_running=
 }
 

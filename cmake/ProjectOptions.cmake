@@ -47,17 +47,6 @@ endif()
 # them); such a program runs as one CTest test, as its cases share their costly fixtures.
 # RESOURCE_LOCK: its tests never run at the same time as other tests holding the same lock
 # (windows that take the keyboard focus from each other).
-# The test programs share one precompiled GoogleTest and GoogleMock (and the standard headers most
-# tests use): some fifty test sources would otherwise each parse them again, in every build. A
-# test whose flags differ (the Qt ones) is compiled as without it. Made with the first test.
-function(dbupdate_add_test_headers)
-  add_library(test_headers OBJECT ${PROJECT_SOURCE_DIR}/cmake/TestHeaders.cpp)
-  target_link_libraries(test_headers PRIVATE project_options GTest::gmock GTest::gtest)
-  target_precompile_headers(test_headers PRIVATE
-    <gmock/gmock.h> <gtest/gtest.h> <filesystem> <functional> <map> <memory> <optional> <string> <string_view>
-    <vector>)
-endfunction()
-
 function(dbupdate_add_test)
   cmake_parse_arguments(ARG "DATABASE;DURABILITY" "NAME;RESOURCE_LOCK" "SOURCES;LIBRARIES" ${ARGN})
   set(Properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
@@ -70,10 +59,6 @@ function(dbupdate_add_test)
   endif()
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE project_options test_options ${ARG_LIBRARIES} GTest::gmock GTest::gtest_main)
-  if(NOT TARGET test_headers)
-    dbupdate_add_test_headers()
-  endif()
-  target_precompile_headers(${ARG_NAME} REUSE_FROM test_headers)
   set_target_properties(${ARG_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   if(ARG_DURABILITY)
     # Discovered tests take one label only: a test of its own may hold two.

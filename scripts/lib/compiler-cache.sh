@@ -10,6 +10,4 @@ if command -v ccache >/dev/null 2>&1; then
     export CCACHE_DIR=/var/cache/dbupdate-test/ccache
   fi
   export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
-  # What ccache needs to cache the compilations that use the test programs' precompiled headers.
-  export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 fi

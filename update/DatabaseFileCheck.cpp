@@ -1,11 +1,11 @@
 #include "update/DatabaseFileCheck.h"
 
-#include <cctype>
 #include <cstdio>
 #include <initializer_list>
 #include <string_view>
 #include <utility>
 
+#include "platform/CaseFold.h"
 #include "platform/FileOperations.h"
 #include "update/RunTexts.h"
 
@@ -56,10 +56,10 @@ std::string ShutdownName(db::TShutdownMode AMode) {
   }
 }
 
-std::string JoinedFiles(const std::vector<std::string>& AFiles) {
+std::string Joined(const std::vector<std::string>& ANames) {
   std::string Joined;
-  for (const std::string& File : AFiles) {
-    Joined.append(Joined.empty() ? "" : ", ").append(File);
+  for (const std::string& Name : ANames) {
+    Joined.append(Joined.empty() ? "" : ", ").append(Name);
   }
   return Joined;
 }
@@ -104,25 +104,33 @@ std::optional<std::string> RefusalOfRestoreOver(const std::optional<db::TDatabas
   }
   if (!AHeader->ContinuationFiles.empty() || AHeader->NextHeaderPage != 0) {
     const std::string Files = AHeader->ContinuationFiles.empty() ? std::string(texts::SUnnamedFiles)
-                                                                 : JoinedFiles(AHeader->ContinuationFiles);
+                                                                 : Joined(AHeader->ContinuationFiles);
     return texts::Filled(texts::SMultiFile, {{"%files", Files}});
   }
   return std::nullopt;
 }
 
 std::vector<std::string> OtherEngines(const std::vector<std::string>& AProviders, int AEngineMajor) {
-  const std::string OwnEngine = AEngineMajor >= 4 ? "engine13" : "engine12";
+  const char* OwnEngine = AEngineMajor >= 4 ? "Engine13" : "Engine12";
   std::vector<std::string> Others;
   for (const std::string& Provider : AProviders) {
-    std::string Name;
-    for (const char Character : Provider) {
-      Name += static_cast<char>(std::tolower(static_cast<unsigned char>(Character)));
-    }
-    if (Name != OwnEngine && Name != "remote" && Name != "loopback") {
+    if (!platform::SameTextIgnoringCase(Provider, OwnEngine) && !platform::SameTextIgnoringCase(Provider, "Remote") &&
+        !platform::SameTextIgnoringCase(Provider, "Loopback")) {
       Others.push_back(Provider);
     }
   }
   return Others;
+}
+
+bool ReleaseRefusesStructure(std::optional<int> AEngineMajor, db::TOdsVersion AOds) {
+  // Only an engine whose structures are known here can be taken at its word.
+  return AEngineMajor && db::OdsWrittenBy(*AEngineMajor) && !db::EngineOpens(*AEngineMajor, AOds);
+}
+
+std::string OtherEnginesNote(db::TOdsVersion AOds, int AEngineMajor, const std::vector<std::string>& AOtherEngines) {
+  return texts::Filled(texts::SStructureLeftToProviders, {{"%ods", db::OdsText(AOds)},
+                                                          {"%engine", std::to_string(AEngineMajor)},
+                                                          {"%providers", Joined(AOtherEngines)}});
 }
 
 std::optional<std::string> RefusalOfHeader(const std::optional<db::TDatabaseHeader>& AHeader,
@@ -134,13 +142,11 @@ std::optional<std::string> RefusalOfHeader(const std::optional<db::TDatabaseHead
   if (AHeader->FileSequence != 0) {
     return std::string(texts::SSecondaryFile);
   }
-  // Only an engine whose structures are known here can be taken at its word.
-  const auto Opens = AEngineMajor ? db::OdsWrittenBy(*AEngineMajor) : std::nullopt;
-  if (Opens && !db::EngineOpens(*AEngineMajor, AHeader->Ods) && AOtherEngines.empty()) {
+  if (ReleaseRefusesStructure(AEngineMajor, AHeader->Ods) && AOtherEngines.empty()) {
     return texts::Filled(texts::SOtherStructure, {{"%writer", WriterText(AHeader->Ods)},
                                                   {"%ods", db::OdsText(AHeader->Ods)},
                                                   {"%engine", std::to_string(*AEngineMajor)},
-                                                  {"%opens", db::OdsText(*Opens)}});
+                                                  {"%opens", db::OdsText(*db::OdsWrittenBy(*AEngineMajor))}});
   }
   if (auto Refusal = RefusalOfRestoreOver(AHeader, ADataBaseFile)) {
     return Refusal;

@@ -35,6 +35,14 @@ namespace update {
 // well opens Firebird 3's databases through it.
 [[nodiscard]] std::vector<std::string> OtherEngines(const std::vector<std::string>& AProviders, int AEngineMajor);
 
+// Whether the release table alone refuses a database of structure AOds under the engine of release
+// AEngineMajor: false when the release is not learnt or not known here.
+[[nodiscard]] bool ReleaseRefusesStructure(std::optional<int> AEngineMajor, db::TOdsVersion AOds);
+
+// The log's line for a structure left to AOtherEngines, the library's other providers.
+[[nodiscard]] std::string OtherEnginesNote(db::TOdsVersion AOds, int AEngineMajor,
+                                           const std::vector<std::string>& AOtherEngines);
+
 // The database's first page, as read from ADataBaseFile (the real file); AEngineMajor is the
 // major release of the loaded engine, none when it could not be learnt (the structure version is
 // then left to the attach, as it is when AOtherEngines, the library's other providers, may open

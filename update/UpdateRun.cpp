@@ -334,7 +334,7 @@ bool TUpdateRun::CheckDatabaseFile(const platform::TFileFacts& AFacts) {
   // The release's own engine does not open every structure the library may: its configuration can
   // name another release's engine too.
   std::vector<std::string> OtherProviders;
-  if (Header && EngineMajor && db::OdsWrittenBy(*EngineMajor) && !db::EngineOpens(*EngineMajor, Header->Ods)) {
+  if (Header && ReleaseRefusesStructure(EngineMajor, Header->Ods)) {
     if (const auto Providers = FEnvironment.ClientLibrary->ConfiguredProviders(FDBRealFile)) {
       OtherProviders = OtherEngines(*Providers, *EngineMajor);
     }
@@ -344,13 +344,7 @@ bool TUpdateRun::CheckDatabaseFile(const platform::TFileFacts& AFacts) {
     return false;
   }
   if (!OtherProviders.empty()) {
-    std::string Names;
-    for (const std::string& Provider : OtherProviders) {
-      Names.append(Names.empty() ? "" : ", ").append(Provider);
-    }
-    AddLogMessage(texts::Filled(texts::SStructureLeftToProviders, {{"%ods", db::OdsText(Header->Ods)},
-                                                                    {"%engine", std::to_string(*EngineMajor)},
-                                                                    {"%providers", Names}}));
+    AddLogMessage(OtherEnginesNote(Header->Ods, *EngineMajor, OtherProviders));
   }
   return true;
 }

@@ -339,8 +339,6 @@ TEST_P(RefusedDatabase, IsRefusedBeforeAnythingIsMadeAndKeepsEveryByte) {
 INSTANTIATE_TEST_SUITE_P(Files, RefusedDatabase, ::testing::ValuesIn(RefusedCases),
                          [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
-// A folder whose volume cannot hold the copy: a tmpfs, which clones nothing, so that the copy must
-// find the room.
 // Which configured providers may open a structure the client's own engine does not: any but that
 // engine and those that reach a server, whatever their letter case and order.
 TEST(OtherEnginesTest, AreTheProvidersBesidesTheOwnEngineAndTheServersOnes) {
@@ -363,6 +361,8 @@ TEST(OtherEnginesTest, AreTheProvidersBesidesTheOwnEngineAndTheServersOnes) {
   }
 }
 
+// A folder whose volume cannot hold the copy: a tmpfs, which clones nothing, so that the copy must
+// find the room.
 TEST_F(NoRoom, AFolderWithoutRoomForTheCopyIsRefused) {
   const testsupport::TLoopMount Volume({}, 3);
   if (!Volume.Mounted()) {

@@ -7,8 +7,10 @@ target_compile_options(project_options INTERFACE
 target_include_directories(project_options INTERFACE ${PROJECT_SOURCE_DIR})
 
 if(DBUPDATE_SANITIZE)
+  # -g1: the lines and functions of a sanitizer's report, without the rest of the debugging
+  # information a debugger reads, which costs the build time.
   target_compile_options(project_options INTERFACE
-    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g1)
   target_link_options(project_options INTERFACE -fsanitize=address,undefined)
 endif()
 
@@ -67,7 +69,9 @@ function(dbupdate_add_test)
       list(APPEND Labels database)
     endif()
     add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
-    set_tests_properties(${ARG_NAME} PROPERTIES ${Properties} LABELS "${Labels}")
+    # Such a program runs for up to a minute: started first, it runs beside the short tests
+    # instead of alone after them (ctest takes the cost of an earlier run where it has one).
+    set_tests_properties(${ARG_NAME} PROPERTIES ${Properties} LABELS "${Labels}" COST 1000)
     return()
   endif()
   if(ARG_DATABASE)
@@ -77,3 +81,13 @@ function(dbupdate_add_test)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ${Properties})
 endfunction()
+
+# dbupdate_test_folder(LABEL): called first in a folder of tests. Every test there carries LABEL,
+# the name of the folder it tests, for running the tests of what a change touches (scripts/quick).
+# In a Release build the test code is compiled at -O1, where -O3 would spend some 40% more on
+# its GoogleTest and GoogleMock templates for nothing a test needs; the program's code the tests
+# link stays as it ships.
+macro(dbupdate_test_folder Label)
+  set_property(DIRECTORY PROPERTY LABELS ${Label})
+  add_compile_options($<$<CONFIG:Release>:-O1>)
+endmacro()

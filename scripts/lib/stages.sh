@@ -71,7 +71,7 @@ stage_table() {
   for name in "${!lane_pids[@]}"; do
     kill -- "-${lane_pids[$name]}" 2>/dev/null || true
     wait "${lane_pids[$name]}" 2>/dev/null || true
-    echo "== $name: stopped; its output so far is in ${lane_logs[$name]}"
+    echo "== $name: stopped with the script; its output is in ${lane_logs[$name]}"
   done
   echo
   printf '  %-32s %8s %8s %8s\n' "Stage" "from s" "seconds" "cpu s"
@@ -85,20 +85,31 @@ trap stage_table EXIT
 
 # run_each JOBS FUNCTION ITEM...: FUNCTION ITEM for every ITEM, JOBS of them at a time (a program
 # that keeps one core busy beside another); fails when any of them failed, after all have ended.
+# It waits for its own jobs only: a lane of the script may end meanwhile.
 run_each() {
-  local jobs=$1 function=$2 item running=0 failed=0
+  local jobs=$1 function=$2 item failed=0
+  local running=()
   shift 2
   for item in "$@"; do
-    if [ "$running" -ge "$jobs" ]; then
-      wait -n || failed=1
-      running=$((running - 1))
+    if [ "${#running[@]}" -ge "$jobs" ]; then
+      run_each_reap || failed=1
     fi
     "$function" "$item" &
-    running=$((running + 1))
+    running+=($!)
   done
-  while [ "$running" -gt 0 ]; do
-    wait -n || failed=1
-    running=$((running - 1))
+  while [ "${#running[@]}" -gt 0 ]; do
+    run_each_reap || failed=1
   done
   return "$failed"
+}
+
+# One of run_each's jobs (its "running") ended: taken off the list, with its status.
+run_each_reap() {
+  local finished status=0 pid kept=()
+  wait -n -p finished "${running[@]}" || status=$?
+  for pid in "${running[@]}"; do
+    [ "$pid" = "$finished" ] || kept+=("$pid")
+  done
+  running=(${kept[@]+"${kept[@]}"})
+  return "$status"
 }

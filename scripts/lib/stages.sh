@@ -15,24 +15,29 @@ stage_running=
 stage_running_since=
 declare -A lane_pids=() lane_logs=()
 
-# Seconds of processor time this shell's finished children have used (user and system), read in
-# the shell itself (the script's, or a lane's): a command substitution would ask a subshell.
-stage_children_cpu() {
+# Seconds of processor time this shell and its finished children have used (user and system),
+# read in the shell itself: a command substitution would ask a subshell of its own.
+stage_cpu_of_this_shell() {
   local fields
+  local ticks_per_second
+  ticks_per_second=$(getconf CLK_TCK)
   read -r -a fields </proc/$BASHPID/stat
-  stage_cpu_now=$(((fields[15] + fields[16]) / $(getconf CLK_TCK)))
+  stage_cpu_now=$(((fields[13] + fields[14] + fields[15] + fields[16] + ticks_per_second / 2) / ticks_per_second))
 }
 
+# The stage runs in a subshell, whose processor time is its own: the script's shell also collects
+# a lane's time when that lane ends in the middle of a stage. The subshell writes the stage's row
+# when the command succeeds; otherwise the script, which then ends, notes the stage as failed.
 stage() {
-  local name=$1 started=$SECONDS cpu_before
+  local name=$1 started=$SECONDS
   shift
-  stage_children_cpu
-  cpu_before=$stage_cpu_now
   stage_running=$name stage_running_since=$started
-  "$@"
-  stage_children_cpu
-  printf '%s\t%d\t%d\t%d\n' "$name" $((started - stage_started_at)) $((SECONDS - started)) \
-    $((stage_cpu_now - cpu_before)) >>"$stage_rows"
+  (
+    "$@"
+    stage_cpu_of_this_shell
+    printf '%s\t%d\t%d\t%d\n' "$name" $((started - stage_started_at)) $((SECONDS - started)) \
+      "$stage_cpu_now" >>"$stage_rows"
+  )
   stage_running=
 }
 

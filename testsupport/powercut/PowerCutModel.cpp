@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -135,22 +136,41 @@ TFolderImage ReadFolder(const std::string& AFolder) {
   return Folder;
 }
 
-std::optional<TFileImage> TFolderState::File(const std::string& AName) const {
+TFileInState TFileInState::Shared(const TFileImage& AImage) {
+  TFileInState File;
+  File.FShared = &AImage;
+  return File;
+}
+
+TFileInState TFileInState::Built(TFileImage AImage) {
+  TFileInState File;
+  File.FBuilt = std::move(AImage);
+  return File;
+}
+
+TFileInState TFolderState::File(const std::string& AName) const {
   const auto Found = FNames.find(AName);
   if (Found == FNames.end()) {
-    return std::nullopt;
+    return {};
   }
   const TInode& Inode = FReplay->Inodes.at(Found->second);
   if (FKilled) {
-    return Inode.Current;
+    return TFileInState::Shared(Inode.Current);
+  }
+  const auto Kept = [&](const TFileChange& AChange) {
+    return AChange.Always || FWritesKept == 1 || (FWritesKept == 2 && KeptAtRandom(FSeed, AChange.Seq));
+  };
+  const auto FirstKept = std::find_if(Inode.Pending.begin(), Inode.Pending.end(), Kept);
+  if (FirstKept == Inode.Pending.end()) {
+    return TFileInState::Shared(Inode.Durable);
   }
   TFileImage Image = Inode.Durable;
-  for (const TFileChange& Change : Inode.Pending) {
-    if (Change.Always || FWritesKept == 1 || (FWritesKept == 2 && KeptAtRandom(FSeed, Change.Seq))) {
-      Apply(Image, Change);
+  for (auto Change = FirstKept; Change != Inode.Pending.end(); ++Change) {
+    if (Kept(*Change)) {
+      Apply(Image, *Change);
     }
   }
-  return Image;
+  return TFileInState::Built(std::move(Image));
 }
 
 TRecordedRun::TRecordedRun(const std::string& ALogFile, TFolderImage AStart) : FStart(std::move(AStart)) {

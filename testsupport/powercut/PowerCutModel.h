@@ -29,12 +29,35 @@ using TFolderImage = std::map<std::string, TFileImage>;
 class TRecordedRun;
 struct TReplayState;
 
+// A file's bytes and mode in one state, or none when no file has the name: the replay's own
+// image where the state is the replay's (a kill, or none of the file's changes that wait for a
+// flush kept), otherwise built for the state. A point of a run has dozens of states over files
+// the size of a database, and copying the image for each took most of the model's time. Valid
+// while the visit that got it lasts.
+class TFileInState {
+public:
+  TFileInState() = default;
+  [[nodiscard]] static TFileInState Shared(const TFileImage& AImage);
+  [[nodiscard]] static TFileInState Built(TFileImage AImage);
+
+  explicit operator bool() const { return FShared != nullptr || FBuilt.has_value(); }
+  const TFileImage& operator*() const { return FBuilt ? *FBuilt : *FShared; }
+  const TFileImage* operator->() const { return &**this; }
+  // Two files are the same when neither is there, or both are with the same bytes and mode.
+  friend bool operator==(const TFileInState& A, const TFileInState& B) {
+    return !A || !B ? !A == !B : *A == *B;
+  }
+
+private:
+  const TFileImage* FShared = nullptr;
+  std::optional<TFileImage> FBuilt;
+};
+
 // One state of the folder at one point of a run. Valid while the visit that got it lasts.
 class TFolderState {
 public:
   [[nodiscard]] bool Has(const std::string& AName) const { return FNames.count(AName) != 0; }
-  // The file's bytes and mode in this state; none when no file has the name.
-  [[nodiscard]] std::optional<TFileImage> File(const std::string& AName) const;
+  [[nodiscard]] TFileInState File(const std::string& AName) const;
   // Which of the changes not yet on disk this state kept: for a failure's message.
   [[nodiscard]] const std::string& Description() const { return FDescription; }
 

@@ -26,6 +26,9 @@ constexpr std::size_t Ods11MinorOffset = 62;
 constexpr std::size_t OdsMinorOffset = 64;
 constexpr std::uint16_t FirebirdOdsFlag = 0x8000;
 
+// Where a header of structure AMajor begins its list of entries.
+constexpr std::size_t EntriesOffsetOf(std::uint16_t AMajor) { return AMajor <= 11 ? 96 : AMajor == 12 ? 132 : 128; }
+
 [[noreturn]] void Fail(const std::string& AWhat, const std::string& AOutput) {
   throw std::runtime_error(AWhat + (AOutput.empty() ? std::string() : ": " + AOutput));
 }
@@ -168,7 +171,13 @@ void ShutDown(const std::string& AFile, db::TShutdownMode AMode) {
 #endif
 
 std::string WithOdsVersion(std::string ABytes, std::uint16_t AMajor, std::uint16_t AMinor) {
-  if (ABytes.size() < OdsMinorOffset + 2) throw std::runtime_error("too short for a header page");
+  if (ABytes.size() < EntriesOffsetOf(12) + 1) throw std::runtime_error("too short for a header page");
+  const auto WrittenMajor = static_cast<std::uint16_t>(
+      (static_cast<unsigned char>(ABytes[OdsMajorOffset]) | static_cast<unsigned char>(ABytes[OdsMajorOffset + 1]) << 8) &
+      ~FirebirdOdsFlag);
+  if (EntriesOffsetOf(WrittenMajor) != EntriesOffsetOf(AMajor)) {
+    ABytes[EntriesOffsetOf(AMajor)] = '\0';
+  }
   PutU16(ABytes, OdsMajorOffset, static_cast<std::uint16_t>(AMajor | FirebirdOdsFlag));
   PutU16(ABytes, AMajor <= 11 ? Ods11MinorOffset : OdsMinorOffset, AMinor);
   return ABytes;

@@ -52,8 +52,10 @@ void ActivateShadowCopy(const std::string& AShadowFile, const std::string& AData
 
 // ABytes, the start of a database file, with its on-disk structure set to AMajor.AMinor: the
 // major in its place with the Firebird flag, the minor where a header of that structure keeps it
-// (byte 62 up to 11, byte 64 from 12 on). Nothing else changes, so for another major the rest of
-// the page keeps the layout of the engine that wrote it.
+// (byte 62 up to 11, byte 64 from 12 on). Where that structure keeps its list of entries
+// elsewhere than the one that wrote the page, the list there is ended at once: the bytes there
+// are another field of the writer's page (Firebird 4's database GUID is random), not entries.
+// Nothing else changes, so the rest of the page keeps the layout of the engine that wrote it.
 [[nodiscard]] std::string WithOdsVersion(std::string ABytes, std::uint16_t AMajor,
                                          std::uint16_t AMinor);
 

@@ -10,4 +10,8 @@ if command -v ccache >/dev/null 2>&1; then
     export CCACHE_DIR=/var/cache/dbupdate-test/ccache
   fi
   export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
+  # Paths inside the clone hashed as relative ones, and the build folder left out of the hash of
+  # builds with debug information: a clone in another folder finds the objects of the last one.
+  CCACHE_BASEDIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+  export CCACHE_BASEDIR CCACHE_NOHASHDIR=true
 fi

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/FileSystem.h"
 
@@ -103,6 +104,18 @@ public:
     return platform::FreeSpaceOf(AFolder);
   }
   [[nodiscard]] virtual TDriveKind GetDriveKind(const std::string& APath) { return platform::GetDriveKind(APath); }
+  [[nodiscard]] virtual std::vector<std::string> FileNamesIn(const std::string& AFolder) {
+    return platform::FileNamesIn(AFolder);
+  }
+  [[nodiscard]] virtual std::optional<std::string> FileOwnerName(const std::string& APath) {
+    return platform::FileOwnerName(APath);
+  }
+  [[nodiscard]] virtual std::optional<TWriteRefusal> FindFileWriteRefusal(const std::string& APath) {
+    return platform::FindFileWriteRefusal(APath);
+  }
+  [[nodiscard]] virtual std::optional<TWriteRefusal> FindFolderWriteRefusal(const std::string& AFolder) {
+    return platform::FindFolderWriteRefusal(AFolder);
+  }
 };
 
 // The real file system, with the calls and the guarantees of the system the program runs on.

@@ -73,6 +73,15 @@ struct TFileFacts {
 // ERROR_HANDLE_DISK_FULL).
 [[nodiscard]] bool IsNoRoomError(int AError);
 
+// Whether a system error code says that nothing bears a name (ENOENT, ENOTDIR;
+// ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND): any other code of a look leaves it untold.
+[[nodiscard]] bool IsNotFoundError(int AError);
+
+// Whether AFacts say for certain that nothing bears the name looked at: not when the look failed.
+[[nodiscard]] inline bool IsMissing(const TFileFacts& AFacts) {
+  return AFacts.Kind == TFileKind::Missing && IsNotFoundError(AFacts.Error);
+}
+
 // The first ACount bytes of the regular file APath (all of it when shorter); none, with AError
 // set, when it cannot be opened or is not a regular file (then with the code the file
 // operations give such a path, see TFileOperations). Never blocks on a pipe or a device.

@@ -163,23 +163,23 @@ std::string NoRoomRefusal(std::uint64_t ADatabaseSize, std::uint64_t AFreeSpace)
                        {{"%need", std::to_string(Needed)}, {"%free", std::to_string(AFreeSpace / Megabyte)}});
 }
 
-std::optional<std::string> RefusalOfRights(const std::string& ADataBaseFile,
+std::optional<std::string> RefusalOfRights(platform::TFileOperations& AFiles, const std::string& ADataBaseFile,
                                            const std::optional<std::string>& ALockFolder) {
-  if (const auto Refusal = platform::FindFileWriteRefusal(ADataBaseFile)) {
+  if (const auto Refusal = AFiles.FindFileWriteRefusal(ADataBaseFile)) {
     return RightsLine(texts::SNoRightToDatabase, *Refusal);
   }
-  if (const auto Refusal = platform::FindFolderWriteRefusal(platform::SplitPath(ADataBaseFile).Folder)) {
+  if (const auto Refusal = AFiles.FindFolderWriteRefusal(platform::SplitPath(ADataBaseFile).Folder)) {
     return RightsLine(texts::SNoRightToFolder, *Refusal);
   }
-  if (const auto Refusal = ALockFolder ? platform::FindFolderWriteRefusal(*ALockFolder) : std::nullopt) {
+  if (const auto Refusal = ALockFolder ? AFiles.FindFolderWriteRefusal(*ALockFolder) : std::nullopt) {
     return RightsLine(texts::SNoRightToLockFolder, *Refusal);
   }
   return std::nullopt;
 }
 
-std::optional<std::string> OwnerChangeNote(const std::string& ADataBaseFile,
+std::optional<std::string> OwnerChangeNote(platform::TFileOperations& AFiles, const std::string& ADataBaseFile,
                                            const std::optional<std::string>& AOwnerBefore) {
-  const auto OwnerNow = platform::FileOwnerName(ADataBaseFile);
+  const auto OwnerNow = AFiles.FileOwnerName(ADataBaseFile);
   if (!AOwnerBefore || !OwnerNow || *AOwnerBefore == *OwnerNow) {
     return std::nullopt;
   }

@@ -63,12 +63,14 @@ namespace update {
 // The rights the run needs before it makes anything: to write ADataBaseFile (the real file), to
 // make files in its folder, and to use ALockFolder, the folder where the engine keeps the locks
 // that every program with the database open shares (none: nothing to judge there).
-[[nodiscard]] std::optional<std::string> RefusalOfRights(const std::string& ADataBaseFile,
+[[nodiscard]] std::optional<std::string> RefusalOfRights(platform::TFileOperations& AFiles,
+                                                         const std::string& ADataBaseFile,
                                                          const std::optional<std::string>& ALockFolder);
 
 // After a backup was put back over ADataBaseFile, which AOwnerBefore owned: the line that says
 // who owns it now, when that is someone else; none where nothing changed or it cannot be told.
-[[nodiscard]] std::optional<std::string> OwnerChangeNote(const std::string& ADataBaseFile,
+[[nodiscard]] std::optional<std::string> OwnerChangeNote(platform::TFileOperations& AFiles,
+                                                         const std::string& ADataBaseFile,
                                                          const std::optional<std::string>& AOwnerBefore);
 
 }  // namespace update

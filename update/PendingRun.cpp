@@ -11,10 +11,15 @@ constexpr std::size_t MaxRunRecordSize = 4096;
 
 }  // namespace
 
-std::optional<TPendingRun> FindPendingRun(const std::string& ADataBaseFile) {
+std::optional<TPendingRun> FindPendingRun(platform::TFileOperations& AFiles, const std::string& ADataBaseFile,
+                                          int& AError) {
   std::string RecordFile = RunRecordFile(ADataBaseFile);
-  const auto Record = platform::ReadSmallFile(RecordFile, MaxRunRecordSize);
-  auto BackupName = Record ? ParseRunRecord(*Record) : std::nullopt;
+  // One byte more than a record may have tells a file that is none.
+  const auto Record = AFiles.ReadFileStart(RecordFile, MaxRunRecordSize + 1, AError);
+  if (platform::IsNotFoundError(AError)) {
+    AError = 0;
+  }
+  auto BackupName = Record && Record->size() <= MaxRunRecordSize ? ParseRunRecord(*Record) : std::nullopt;
   if (!BackupName) {
     return std::nullopt;
   }

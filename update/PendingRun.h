@@ -15,8 +15,11 @@ struct TPendingRun {
   std::string BackupFile;
 };
 
-// None when there is no record, or not one this program wrote: not ours to act on or to remove.
-[[nodiscard]] std::optional<TPendingRun> FindPendingRun(const std::string& ADataBaseFile);
+// The run that the record beside ADataBaseFile names, read through AFiles. None when there is no
+// record, or not one this program wrote (not ours to act on or to remove), and none with AError
+// set when the record could not be read: whether a run is pending is then not known.
+[[nodiscard]] std::optional<TPendingRun> FindPendingRun(platform::TFileOperations& AFiles,
+                                                        const std::string& ADataBaseFile, int& AError);
 
 // What keeps other processes off a pending run while it is looked at or put right. A run holds
 // the database's lock from before its record is written until it holds the record's, and the

@@ -214,8 +214,8 @@ TRunOutcome TUpdateRun::RunOnce() {
   if (Facts.Kind == platform::TFileKind::Regular || Facts.Kind == platform::TFileKind::Missing) {
     Hold.Database = FEnvironment.FileOperations->LockExclusive(FDBRealFile, Hold.DatabaseError);
   }
-  if (!CheckNoPendingRun(Hold)) {
-    return TRunOutcome::PendingRun;
+  if (const auto Refused = CheckNoPendingRun(Hold)) {
+    return *Refused;
   }
   if (!CheckBeforeBackup(Facts)) {
     FUpdateError = true;  // nothing made, nothing changed
@@ -298,7 +298,7 @@ bool TUpdateRun::CheckRights(const platform::TFileFacts& AFacts) {
   }
   // Found out here, the user learns what is missing; found by the engine after the backup, it is
   // an English line and a backup to clear away.
-  if (const auto Refusal = RefusalOfRights(FDBRealFile, db::EngineLockFolder())) {
+  if (const auto Refusal = RefusalOfRights(*FEnvironment.FileOperations, FDBRealFile, db::EngineLockFolder())) {
     AddLogMessage(*Refusal);
     return false;
   }
@@ -566,7 +566,7 @@ void TUpdateRun::RestoreBackup(const std::string& ABackupFile) {
   // Our engine has let the database go: a program that opened it since would go on writing to a
   // file that the rename takes from under it.
   auto Lock = Files.LockExclusive(FDBRealFile, Error);
-  const auto OwnerBefore = platform::FileOwnerName(FDBRealFile);
+  const auto OwnerBefore = Files.FileOwnerName(FDBRealFile);
   const platform::TFileResult Restore =
       Lock ? Files.ReplaceHeldFile(std::move(Lock), ABackupFile, FDBRealFile) : platform::TFileResult{false, Error};
   if (Restore.Error != 0) {
@@ -575,14 +575,14 @@ void TUpdateRun::RestoreBackup(const std::string& ABackupFile) {
   if (!Restore.Done) {
     // The record stays: the next start offers to put this backup back.
     FRestoreFailed = true;
-    FReport.BackupKept = platform::FileExists(ABackupFile);
+    FReport.BackupKept = !platform::IsMissing(Files.InspectFile(ABackupFile));
     AddLogMessage(FReport.BackupKept ? texts::SBackupKept + ABackupFile
                                      : texts::WithName(texts::SBackupMissing, ABackupFile));
     return;
   }
   FReport.BackupKept = false;
   AddLogMessage(texts::SRestored);
-  if (const auto Note = OwnerChangeNote(FDBRealFile, OwnerBefore)) {
+  if (const auto Note = OwnerChangeNote(Files, FDBRealFile, OwnerBefore)) {
     AddLogMessage(*Note);
   }
   RemoveRunRecord();
@@ -611,26 +611,34 @@ void TUpdateRun::LogFileAccessError(int AErrorCode) {
   AddLogMessage(texts::SFileAccessError + std::to_string(AErrorCode));
 }
 
-bool TUpdateRun::CheckNoPendingRun(TPendingRunHold& AHold) {
-  const auto Pending = FindPendingRun(FDBRealFile);
-  if (!Pending) {
-    return true;
+std::optional<TRunOutcome> TUpdateRun::CheckNoPendingRun(TPendingRunHold& AHold) {
+  platform::TFileOperations& Files = *FEnvironment.FileOperations;
+  int Error = 0;
+  const auto Pending = FindPendingRun(Files, FDBRealFile, Error);
+  if (Error != 0) {
+    // The record may name the only copy of the old contents: this run would write its own.
+    FUpdateError = true;
+    LogFileAccessError(Error);
+    return TRunOutcome::NothingDone;
   }
-  HoldRecord(*FEnvironment.FileOperations, Pending->RecordFile, AHold);
+  if (!Pending) {
+    return std::nullopt;
+  }
+  HoldRecord(Files, Pending->RecordFile, AHold);
   // The record is written anew by this run: the old one's lock says no more.
   AHold.Record.reset();
   if (AHold.HeldElsewhere) {
     FUpdateError = true;
     AddLogMessage(texts::SRunGoingOnRefused);
-    return false;
+    return TRunOutcome::PendingRun;
   }
-  if (!platform::FileExists(Pending->BackupFile)) {
-    return true;
+  if (platform::IsMissing(Files.InspectFile(Pending->BackupFile))) {
+    return std::nullopt;
   }
   // Its record must go on naming the old contents: a new run would write its own.
   FUpdateError = true;
   AddLogMessage(texts::WithName(texts::SPendingRunRefused, Pending->BackupFile));
-  return false;
+  return TRunOutcome::PendingRun;
 }
 
 void TUpdateRun::ReportBlockError(const std::string& AError, const std::string& AStatement, long ASQLCode,

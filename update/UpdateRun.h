@@ -96,6 +96,7 @@ struct TUpdateRunEnvironment {
   std::function<void(TRunPausePoint)> PausePoint = nullptr;
 };
 
+struct TPendingRun;
 struct TPendingRunHold;
 
 // One update of one database file, as the user asks for it through a host: the package, the
@@ -174,8 +175,9 @@ private:
   bool CheckRights(const platform::TFileFacts& AFacts);
   // Whether the run has been asked to stop; the first time, says so in the log.
   bool RunStopped();
-  // A run whose backup still waits to be put back or discarded: no new run may take its place.
-  bool CheckNoPendingRun(TPendingRunHold& AHold);
+  // A run whose backup still waits to be put back or discarded, or whose record cannot be read: no
+  // new run may take its place. None when the run may go on; otherwise what the run comes to.
+  std::optional<TRunOutcome> CheckNoPendingRun(TPendingRunHold& AHold);
   [[nodiscard]] TRunOutcome OutcomeOfRun() const;
   // Looks up the file that the chosen name stands for, into FDBRealFile; logged where the two
   // differ.
@@ -205,6 +207,9 @@ private:
   void Pause(TRunPausePoint APoint) const;
   // A run of this database that never ended: offered to be undone.
   void CheckInterruptedUpdate();
+  // The pending run that the database's record names; a record that cannot be read is shown, and
+  // no run may start.
+  std::optional<TPendingRun> FindPendingRunOnChoice();
   // ADatabaseLock: held since the pending run was found; none when it could not be had, for
   // ALockError.
   void RestoreInterruptedUpdate(const std::string& ABackupFile, const std::string& ARecordFile,

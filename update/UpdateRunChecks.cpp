@@ -41,7 +41,12 @@ bool TUpdateRun::DataBaseConnect(const std::string& ADataBaseFile) {
     AddLogMessage(texts::SReadOnlyDrive);
     return false;
   }
-  if (!platform::FileExists(ADataBaseFile)) {
+  const platform::TFileFacts Facts = FEnvironment.FileOperations->InspectFile(ADataBaseFile);
+  if (Facts.Kind == platform::TFileKind::Missing && !platform::IsNotFoundError(Facts.Error)) {
+    LogFileAccessError(Facts.Error);
+    return false;
+  }
+  if (Facts.Kind == platform::TFileKind::Missing || Facts.Kind == platform::TFileKind::Directory) {
     AddLogMessage(texts::SFileNotFound);
     return false;
   }

@@ -1,6 +1,7 @@
 // The choice of a database: a run of it that never ended is offered to be undone, or its backup
 // discarded, and what a run ended at the wrong instant left beside it is cleared away. All of it
 // under the pending run's hold, so that no other program acts on the same backup meanwhile.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,15 +26,27 @@ void TUpdateRun::SelectDatabase(const std::string& ADataBaseFile) {
   RemoveLeftovers();
 }
 
+std::optional<TPendingRun> TUpdateRun::FindPendingRunOnChoice() {
+  int Error = 0;
+  auto Pending = FindPendingRun(*FEnvironment.FileOperations, FDBRealFile, Error);
+  if (Error != 0) {
+    // A record that cannot be read may name the only copy of the old contents: a new run would
+    // write its own in its place.
+    FRunMayStart = false;
+    ShowFileAccessError(Error);
+  }
+  return Pending;
+}
+
 void TUpdateRun::CheckInterruptedUpdate() {
   FRunOutcome = TRunOutcome::None;
-  if (!FindPendingRun(FDBRealFile)) {
+  if (!FindPendingRunOnChoice()) {
     return;
   }
+  platform::TFileOperations& Files = *FEnvironment.FileOperations;
   // Held until the pending run is put right or left as it is: no run starts meanwhile, and no
   // other process acts on the same backup.
-  TPendingRunHold Hold =
-      HoldPendingRun(*FEnvironment.FileOperations, FDBRealFile, RunRecordFile(FDBRealFile));
+  TPendingRunHold Hold = HoldPendingRun(Files, FDBRealFile, RunRecordFile(FDBRealFile));
   if (Hold.HeldElsewhere) {
     FRunOutcome = TRunOutcome::NothingDone;
     FRunMayStart = false;
@@ -41,12 +54,13 @@ void TUpdateRun::CheckInterruptedUpdate() {
     return;
   }
   // Read again under the hold: another program may have put it right since the first look.
-  const auto Pending = FindPendingRun(FDBRealFile);
+  const auto Pending = FindPendingRunOnChoice();
   if (!Pending) {
     return;
   }
-  if (!platform::FileExists(Pending->BackupFile)) {
-    (void)FEnvironment.FileOperations->DeleteFile(Pending->RecordFile);
+  // Only a backup that is surely gone: one that cannot be looked at may still be the old contents.
+  if (platform::IsMissing(Files.InspectFile(Pending->BackupFile))) {
+    (void)Files.DeleteFile(Pending->RecordFile);
     ShowInformation(texts::WithName(texts::SInterruptedBackupMissing, Pending->BackupName));
     return;
   }
@@ -108,7 +122,7 @@ void TUpdateRun::RestoreInterruptedUpdate(const std::string& ABackupFile, const 
     FRunMayStart = false;
     return;
   }
-  const auto OwnerBefore = platform::FileOwnerName(FDBRealFile);
+  const auto OwnerBefore = Files.FileOwnerName(FDBRealFile);
   const platform::TFileResult Restore = Files.ReplaceHeldFile(std::move(ADatabaseLock), ABackupFile, FDBRealFile);
   if (Restore.Error != 0) {
     ShowFileAccessError(Restore.Error);
@@ -122,17 +136,18 @@ void TUpdateRun::RestoreInterruptedUpdate(const std::string& ABackupFile, const 
     ShowFileAccessError(Removed.Error);
   }
   ShowInformation(texts::SInterruptedRestored);
-  if (const auto Note = OwnerChangeNote(FDBRealFile, OwnerBefore)) {
+  if (const auto Note = OwnerChangeNote(Files, FDBRealFile, OwnerBefore)) {
     ShowInformation(*Note);
   }
 }
 
 void TUpdateRun::RemoveLeftovers() {
+  platform::TFileOperations& Files = *FEnvironment.FileOperations;
   const platform::TPathParts Parts = platform::SplitPath(FDBRealFile);
   const std::string RecordFile = RunRecordFile(FDBRealFile);
   const std::string RecordName = platform::SplitPath(RecordFile).FileName;
   std::vector<std::string> Leftovers;
-  for (const std::string& Name : platform::FileNamesIn(Parts.Folder)) {
+  for (const std::string& Name : Files.FileNamesIn(Parts.Folder)) {
     if (IsRunTemporaryFile(Name, RecordName)) {
       Leftovers.push_back(Parts.Folder + Name);
     }
@@ -140,7 +155,6 @@ void TUpdateRun::RemoveLeftovers() {
   if (Leftovers.empty()) {
     return;
   }
-  platform::TFileOperations& Files = *FEnvironment.FileOperations;
   // No program may have the database open meanwhile: a run going on holds it, or its engine does,
   // or the run's record.
   const TPendingRunHold Hold = HoldPendingRun(Files, FDBRealFile, RecordFile);

@@ -44,7 +44,7 @@ struct TReportCase {
   std::optional<int> FailedBlock;  // and its engine codes are given
   bool DatabaseUnchanged;          // byte for byte, and its time of change
   bool BackupKept = false;
-  int FailingFileCall = 0;
+  const char* FailingFileOperation = nullptr;  // its first call fails
   bool NoClientLibrary = false;
 };
 
@@ -64,12 +64,11 @@ const TReportCase ReportCases[] = {
      TExitStatus::InterruptedRestored, "restore-interrupted", "interrupted_restored", nullptr, {}, false},
     {"CheckStopped", TPrepare::None, {"--check"}, TPackage::Long, TExitStatus::Stopped, "check", "stopped", nullptr, {},
      true},
-    // The looks, lock, header, copy, record, its hold, the drive, the lock for the restore, then the
-    // restore's replace fails.
+    // The restore's replace fails.
     {"NotRestored", TPrepare::None, {}, TPackage::Failing, TExitStatus::NotRestored, "update", "not_restored", "blocks", 1,
-     false, true, 10},
+     false, true, "ReplaceFile"},
     {"NoClientLibrary", TPrepare::None, {"--check"}, TPackage::AddColumn, TExitStatus::CannotStart, "check",
-     "cannot_start", "start", {}, true, false, 0, true},
+     "cannot_start", "start", {}, true, false, nullptr, true},
 };
 
 void PrintTo(const TReportCase& ACase, std::ostream* AOut) { *AOut << ACase.Name; }
@@ -125,8 +124,8 @@ TEST_P(Report, TellsTheOutcomeWithTheSameKeysAndACheckChangesNothing) {
       }
     };
   }
-  if (Case.FailingFileCall != 0) {
-    FFileOperations = std::make_shared<TFailingFileOperations>(Case.FailingFileCall, TFailWhen::Before);
+  if (Case.FailingFileOperation != nullptr) {
+    FFileOperations = std::make_shared<TFailingFileOperations>(Case.FailingFileOperation, TFailWhen::Before);
   }
   if (Case.NoClientLibrary) {
     FClientLibraryNames = {"libno-such-client.so"};

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testsupport/ForwardingFileOperations.h"
@@ -14,11 +16,13 @@ namespace app::testing {
 // (as a flush that fails after a rename, link or delete went through).
 enum class TFailWhen { Before, After };
 
-// The real file operations, of which the N-th call fails with EIO; it remembers which calls
-// came, in order.
+// The real file operations, of which the N-th call, or the first call of one operation, fails
+// with EIO; it remembers which calls came, in order.
 class TFailingFileOperations final : public testsupport::TForwardingFileOperations {
 public:
   TFailingFileOperations(int AFailingCall, TFailWhen AWhen) : FFailingCall(AFailingCall), FWhen(AWhen) {}
+  TFailingFileOperations(std::string AFailingOperation, TFailWhen AWhen)
+      : FFailingOperation(std::move(AFailingOperation)), FWhen(AWhen) {}
 
   std::vector<std::string> Calls;
 
@@ -56,8 +60,9 @@ public:
     return Act("WriteFileReplacing", [&] { return TForwardingFileOperations::WriteFileReplacing(APath, AContents); });
   }
 
-  // A look that fails finds what a system error leaves it: nothing to look at, no bytes, no room
-  // that can be told, no drive that can be told.
+  // A look that fails finds what a system error leaves it: nothing to look at, no bytes, no room,
+  // drive, file names or owner that can be told, no refusal of rights that can be told (the
+  // system's own refusal then comes when the file is used).
   platform::TFileFacts InspectFile(const std::string& APath) override {
     if (Fails("InspectFile")) {
       platform::TFileFacts Facts;
@@ -79,18 +84,38 @@ public:
   platform::TDriveKind GetDriveKind(const std::string& APath) override {
     return Fails("GetDriveKind") ? platform::TDriveKind::Unknown : TForwardingFileOperations::GetDriveKind(APath);
   }
+  std::vector<std::string> FileNamesIn(const std::string& AFolder) override {
+    return Fails("FileNamesIn") ? std::vector<std::string>() : TForwardingFileOperations::FileNamesIn(AFolder);
+  }
+  std::optional<std::string> FileOwnerName(const std::string& APath) override {
+    return Fails("FileOwnerName") ? std::nullopt : TForwardingFileOperations::FileOwnerName(APath);
+  }
+  std::optional<platform::TWriteRefusal> FindFileWriteRefusal(const std::string& APath) override {
+    return Fails("FindFileWriteRefusal") ? std::nullopt : TForwardingFileOperations::FindFileWriteRefusal(APath);
+  }
+  std::optional<platform::TWriteRefusal> FindFolderWriteRefusal(const std::string& AFolder) override {
+    return Fails("FindFolderWriteRefusal") ? std::nullopt : TForwardingFileOperations::FindFolderWriteRefusal(AFolder);
+  }
 
 private:
   // Counts a look, which has nothing to undo: it fails before it looks, whenever its turn comes.
   bool Fails(const char* AName) {
     Calls.emplace_back(AName);
-    return static_cast<int>(Calls.size()) == FFailingCall;
+    return Strikes(AName);
+  }
+
+  // Whether the fault strikes the call just counted: by its place, or as the first of its kind.
+  bool Strikes(const char* AName) {
+    if (FFailingOperation.empty()) {
+      return static_cast<int>(Calls.size()) == FFailingCall;
+    }
+    return AName == FFailingOperation && std::count(Calls.begin(), Calls.end(), FFailingOperation) == 1;
   }
 
   template <typename TCall>
   platform::TFileResult Act(const char* AName, TCall ARealCall) {
     Calls.emplace_back(AName);
-    if (static_cast<int>(Calls.size()) != FFailingCall) {
+    if (!Strikes(AName)) {
       return ARealCall();
     }
     if (FWhen == TFailWhen::Before) {
@@ -101,7 +126,8 @@ private:
     return {Result.Done, EIO};
   }
 
-  int FFailingCall;
+  int FFailingCall = 0;
+  std::string FFailingOperation;
   TFailWhen FWhen;
   std::unique_ptr<platform::TFileLock> FLock;
 };

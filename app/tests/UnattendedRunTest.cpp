@@ -57,23 +57,22 @@ struct TOutcomeCase {
   const char* Name;
   const char* BendSql;  // run on the demo database first, or none
   bool FailingScript;
-  int FailingFileCall;  // 0: none
+  const char* FailingFileOperation;  // its first call fails; none
   TExitStatus Status;
   bool BackupLeft;
   const char* LastLine;  // the log's last line starts so
 };
 
 const TOutcomeCase OutcomeCases[] = {
-    {"OtherVersion", "UPDATE SYS_VAR SET V_INTEGER = 7 WHERE S_PARAM = 'MAJORVERSION'", false, 0,
+    {"OtherVersion", "UPDATE SYS_VAR SET V_INTEGER = 7 WHERE S_PARAM = 'MAJORVERSION'", false, nullptr,
      TExitStatus::NothingDone, true, "Ошибка: Неподдерживаемая версия базы данных"},
-    {"NotAClientDatabase", "CREATE TABLE T_EXTRA (ID INTEGER)", false, 0, TExitStatus::NothingDone, true,
+    {"NotAClientDatabase", "CREATE TABLE T_EXTRA (ID INTEGER)", false, nullptr, TExitStatus::NothingDone, true,
      "Ошибка: Неизвестная структура базы данных"},
-    // Two looks at the chosen file, the lock, the header's read, then the copy fails.
-    {"NoBackup", nullptr, false, 5, TExitStatus::NothingDone, false, "Ошибка при доступе к файлу базы данных. Код ошибки 5"},
-    {"ScriptError", nullptr, true, 0, TExitStatus::Failed, false, "Файл базы данных восстановлен"},
-    // The looks, lock, header, copy, record, its hold, the drive, the lock for the restore, then the
-    // restore's replace fails.
-    {"RestoreFails", nullptr, true, 10, TExitStatus::NotRestored, true, "Резервная копия базы данных сохранена в файле "},
+    {"NoBackup", nullptr, false, "CopyFileNoReplace", TExitStatus::NothingDone, false,
+     "Ошибка при доступе к файлу базы данных. Код ошибки 5"},
+    {"ScriptError", nullptr, true, nullptr, TExitStatus::Failed, false, "Файл базы данных восстановлен"},
+    {"RestoreFails", nullptr, true, "ReplaceFile", TExitStatus::NotRestored, true,
+     "Резервная копия базы данных сохранена в файле "},
 };
 
 class UnattendedOutcome : public Unattended, public ::testing::WithParamInterface<TOutcomeCase> {};
@@ -85,8 +84,8 @@ TEST_P(UnattendedOutcome, EndsWithItsStatusAndTheDatabaseAsItWasUnlessUpdated) {
     testsupport::ExecuteSql(Database, Case.BendSql);
   }
   const std::string Before = ReadBytes(Database);
-  if (Case.FailingFileCall != 0) {
-    FFileOperations = std::make_shared<TFailingFileOperations>(Case.FailingFileCall, TFailWhen::Before);
+  if (Case.FailingFileOperation != nullptr) {
+    FFileOperations = std::make_shared<TFailingFileOperations>(Case.FailingFileOperation, TFailWhen::Before);
   }
   const TMemoryResources Failing(EmbeddedDescriptor(), SFailingScript);
   const package::TResourceSource& Package =

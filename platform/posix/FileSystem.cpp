@@ -130,6 +130,8 @@ std::optional<std::uint64_t> FreeSpaceOf(const std::string& AFolder) {
 
 bool IsNoRoomError(int AError) { return AError == ENOSPC || AError == EDQUOT; }
 
+bool IsNotFoundError(int AError) { return AError == ENOENT || AError == ENOTDIR; }
+
 std::optional<std::string> ReadFileStart(const std::string& APath, std::size_t ACount, int& AError) {
   struct stat Info {};
   const posix::TFileHandle File = posix::OpenRegularFile(APath, Info, AError);

@@ -223,6 +223,8 @@ std::optional<std::uint64_t> FreeSpaceOf(const std::string& AFolder) {
 
 bool IsNoRoomError(int AError) { return AError == ERROR_DISK_FULL || AError == ERROR_HANDLE_DISK_FULL; }
 
+bool IsNotFoundError(int AError) { return AError == ERROR_FILE_NOT_FOUND || AError == ERROR_PATH_NOT_FOUND; }
+
 std::optional<std::string> ReadFileStart(const std::string& APath, std::size_t ACount, int& AError) {
   const win::THandle File =
       win::OpenRegularFile(APath, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, AError);

@@ -23,9 +23,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/CommandLine.h"
-#include "app/RunReport.h"
-#include "app/UnattendedRun.h"
+#include "app/cli/CommandLine.h"
+#include "app/cli/RunReport.h"
+#include "app/cli/UnattendedRun.h"
 #include "bench/BenchFolder.h"
 #include "bench/GrownDatabase.h"
 #include "package/EmbeddedResources.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/UnattendedRun.h"
+#include "app/cli/UnattendedRun.h"
 #include "app/qt/LocaleSettings.h"
 #include "app/qt/ufrmMainWindow.h"
 #include "package/EmbeddedResources.h"

@@ -30,9 +30,8 @@
 
 #include "app/ApplicationErrors.h"
 #include "app/ClientLibraryStart.h"
-#include "app/CommandLine.h"
+#include "app/Program.h"
 #include "app/Texts.h"
-#include "app/UnattendedRun.h"
 #include "app/WindowDesign.h"
 #include "app/qt/DisplayCheck.h"
 #include "app/qt/EmbeddedPicture.h"

@@ -2,7 +2,7 @@
 // the latter ask for.
 #include <gtest/gtest.h>
 
-#include "app/CommandLine.h"
+#include "app/cli/CommandLine.h"
 
 namespace app {
 namespace {

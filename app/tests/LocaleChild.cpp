@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/UnattendedRun.h"
+#include "app/cli/UnattendedRun.h"
 #include "app/qt/ufrmMainWindow.h"
 #include "app/tests/MemoryResources.h"
 #include "app/tests/TestScripts.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/UnattendedRun.h"
+#include "app/cli/UnattendedRun.h"
 #include "app/tests/MemoryResources.h"
 #include "app/tests/TestScripts.h"
 #include "testsupport/PackagedUpdate.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/UnattendedRun.h"
+#include "app/cli/UnattendedRun.h"
 #include "app/tests/UpdateRunFixture.h"
 
 namespace app::testing {

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "update/RunFiles.h"
-#include "app/UnattendedRun.h"
+#include "app/cli/UnattendedRun.h"
 #include "app/tests/FailingFileOperations.h"
 #include "app/tests/MemoryResources.h"
 #include "app/tests/TestScripts.h"

@@ -1,4 +1,4 @@
-#include "app/UnattendedRun.h"
+#include "app/cli/UnattendedRun.h"
 #include "app/win/LocaleSettings.h"
 #include "app/win/ufrmMainWindow.h"
 #include "package/EmbeddedResources.h"

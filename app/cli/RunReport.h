@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CommandLine.h"
+#include "app/cli/CommandLine.h"
 #include "package/UpdatePackage.h"
 #include "update/UpdateRun.h"
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "app/Program.h"
+
 namespace app {
 
 // What the program was asked to do by its command line.
@@ -34,21 +36,6 @@ struct TCommandLine {
 // "-debug", in any letter case, comes first (the wizard's own switch) or when no argument is an option of ours
 // (begins with "--", or is "/?"): the window ignores what it does not know, as it always has.
 [[nodiscard]] TCommandLine ParseCommandLine(const std::vector<std::string>& AArguments);
-
-// The program's exit statuses: installers and scripts test them, so they never change.
-enum class TExitStatus : int {
-  Updated = 0,
-  CannotStart = 1,          // the client library or the update package cannot be used
-  BadCommandLine = 2,
-  NothingDone = 3,          // the database was refused or could not be backed up; unchanged
-  Failed = 4,               // the update failed and the backup was put back; unchanged
-  NotRestored = 5,          // the update failed and the backup could not be put back
-  PendingRun = 6,           // an interrupted update waits to be put right; nothing touched
-  Stopped = 7,              // stopped from outside; the database as it was
-  InterruptedRestored = 8,  // --restore-interrupted put the interrupted update's backup back
-  NoDisplay = 9,            // the wizard was asked for, and there is no display to show its window on
-  CheckFailed = 10,         // --check: the update would end with script errors; nothing changed
-};
 
 // The report's file name that stands for the standard output.
 inline constexpr const char* SStandardOutputName = "-";

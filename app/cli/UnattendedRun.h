@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/CommandLine.h"
-#include "app/RunReport.h"
+#include "app/cli/CommandLine.h"
+#include "app/cli/RunReport.h"
 #include "app/UpdateLog.h"
 #include "db/IBDatabase.h"
 #include "package/UpdatePackage.h"
@@ -45,9 +45,6 @@ struct TUnattendedEnvironment {
 [[nodiscard]] TExitStatus RunUnattended(const TCommandLine& ACommandLine, const TUnattendedEnvironment& AEnvironment,
                                         TUnattendedOutput& AOutput, std::stop_token AStop = {},
                                         TReportFacts* AFacts = nullptr);
-
-// The program's file name, without its folder, for its messages; "dbupdate" when there is none.
-[[nodiscard]] std::string ProgramName(const std::string& AExecutablePath);
 
 // The program's command line when it is not the wizard's (see ParseCommandLine): help, version,
 // errors, or the unattended run with the console, the --log file and the requests to stop from

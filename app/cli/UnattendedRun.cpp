@@ -1,13 +1,13 @@
 // The update without a window: the update run, called by the command line on the program's
 // thread, with a host that prints the log and the messages and answers the questions from the
 // options.
-#include "app/UnattendedRun.h"
+#include "app/cli/UnattendedRun.h"
 
 #include <utility>
 
 #include "app/ApplicationErrors.h"
 #include "app/ClientLibraryStart.h"
-#include "app/RunReport.h"
+#include "app/cli/RunReport.h"
 #include "app/Texts.h"
 #include "db/IBErrors.h"
 #include "platform/Console.h"
@@ -384,11 +384,6 @@ int RunWithConsole(const TCommandLine& ACommandLine, const TUnattendedEnvironmen
 }
 
 }  // namespace
-
-std::string ProgramName(const std::string& AExecutablePath) {
-  const std::string Name = platform::SplitPath(AExecutablePath).FileName;
-  return Name.empty() ? std::string("dbupdate") : Name;
-}
 
 TExitStatus RunUnattended(const TCommandLine& ACommandLine, const TUnattendedEnvironment& AEnvironment,
                           TUnattendedOutput& AOutput, std::stop_token AStop, TReportFacts* AFacts) {

@@ -1,4 +1,4 @@
-#include "app/RunReport.h"
+#include "app/cli/RunReport.h"
 
 #include <nlohmann/json.hpp>
 

@@ -86,7 +86,7 @@ void TfrmMain::Next_ButtonClick() {
   }
 }
 
-void TfrmMain::SelectDB_ButtonEditPropertiesButtonClick(int /*AButtonIndex*/) {
+void TfrmMain::SelectDB_ButtonEditPropertiesButtonClick() {
   if (FUpdateRunning) {
     return;
   }
@@ -123,8 +123,6 @@ void TfrmMain::FormCloseQuery(bool& CanClose) {
     StopUpdate();
   }
 }
-
-void TfrmMain::FormDestroy() {}
 
 void TfrmMain::SettingsChanged() { FLocaleTimeSettings = FScreen.ReadLocaleTimeSettings(); }
 

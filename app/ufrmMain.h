@@ -53,10 +53,9 @@ public:
   // Event handlers of the window.
   void FormCreate();
   void Next_ButtonClick();
-  void SelectDB_ButtonEditPropertiesButtonClick(int AButtonIndex);
+  void SelectDB_ButtonEditPropertiesButtonClick();
   void Cancel_ButtonClick();
   void FormCloseQuery(bool& CanClose);
-  void FormDestroy();
   // The system announced changed regional settings.
   void SettingsChanged();
 

@@ -73,7 +73,6 @@ double SecondsSince(TClock::time_point AStart) {
 std::string RunThroughExecutor(const std::shared_ptr<const db::TIBClientLibrary>& ALibrary,
                                const std::string& AFile, const std::string& AScript) {
   db::TIBDatabase Database(ALibrary);
-  Database.SetLoginPrompt(false);
   Database.SetDatabaseName(AFile);
   Database.Params().push_back("user_name=SYSDBA");
   Database.Open();

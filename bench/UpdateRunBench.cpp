@@ -90,7 +90,7 @@ TWizardSteps RunWizard(const std::string& ADatabase) {
   app::TfrmMain Wizard(Screen, Environment);
   Wizard.FormCreate();
   Wizard.Next_ButtonClick();
-  Wizard.SelectDB_ButtonEditPropertiesButtonClick(0);
+  Wizard.SelectDB_ButtonEditPropertiesButtonClick();
   const auto Start = TClock::now();
   Wizard.RunHandler([&] { Wizard.Next_ButtonClick(); });
   Screen.RunTasksUntil([&] { return !Wizard.UpdateRunning(); });

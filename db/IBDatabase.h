@@ -74,8 +74,6 @@ public:
   TIBDatabase(const TIBDatabase&) = delete;
   TIBDatabase& operator=(const TIBDatabase&) = delete;
 
-  void SetLoginPrompt(bool ALoginPrompt) { FLoginPrompt = ALoginPrompt; }
-  [[nodiscard]] bool LoginPrompt() const { return FLoginPrompt; }
   void SetDatabaseName(std::string AName) { FDatabaseName = std::move(AName); }
   [[nodiscard]] const std::string& DatabaseName() const { return FDatabaseName; }
   // Connection parameters as "name=value" lines; only "user_name" is understood, and it is
@@ -115,7 +113,6 @@ private:
 
   std::shared_ptr<const TIBClientLibrary> FLibrary;
   std::unique_ptr<TImpl> FImpl;
-  bool FLoginPrompt = true;
   std::string FDatabaseName;
   std::vector<std::string> FParams;
   int FSQLDialect = 3;

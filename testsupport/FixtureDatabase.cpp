@@ -11,7 +11,6 @@ namespace {
 
 // Open connection with the wizard's own settings.
 void OpenDatabase(db::TIBDatabase& ADatabase, const std::string& AFile) {
-  ADatabase.SetLoginPrompt(false);
   ADatabase.SetDatabaseName(AFile);
   ADatabase.Params().push_back("user_name=SYSDBA");
   ADatabase.Open();

@@ -133,8 +133,10 @@ public:
   // program's run is going on or an interrupted run's backup still waits.
   [[nodiscard]] bool RunMayStart() const { return FRunMayStart; }
 
-  // The run on the chosen database; AStop ends it and gives the database back as it was. True
-  // when the update is in the database.
+  // The run on the chosen database; AStop ends it and gives the database back as it was. False
+  // when the run was refused before its backup, failed or was stopped; true when the update is in
+  // the database, and also when the checks after attaching refused the database and no block ran.
+  // RunOutcome tells which.
   bool DataBaseUpdate(std::stop_token AStop = {});
   [[nodiscard]] TRunOutcome RunOutcome() const { return FRunOutcome; }
   [[nodiscard]] bool UpdateError() const { return FUpdateError; }

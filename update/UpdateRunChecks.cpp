@@ -35,7 +35,6 @@ bool TUpdateRun::DataBaseConnect(const std::string& ADataBaseFile) {
   if (UpdateIBDatabase.Connected()) {
     return false;
   }
-  UpdateIBDatabase.SetLoginPrompt(false);
   AddLogMessage(texts::SConnecting + ADataBaseFile + texts::SConnectingEnd);
   if (!IsWritableDrive(FEnvironment.FileOperations->GetDriveKind(ADataBaseFile))) {
     AddLogMessage(texts::SReadOnlyDrive);

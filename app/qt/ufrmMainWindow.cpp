@@ -87,11 +87,7 @@ TfrmMainWindow::TfrmMainWindow(TWizardEnvironment AEnvironment)
   FWizard->RunHandler([this] { FWizard->FormCreate(); });
 }
 
-TfrmMainWindow::~TfrmMainWindow() {
-  if (FWizard) {
-    FWizard->FormDestroy();
-  }
-}
+TfrmMainWindow::~TfrmMainWindow() = default;
 
 QLabel* TfrmMainWindow::CreateWrappedLabel(QWidget* AParent, TControlId AId) {
   auto* Label = new QLabel(AParent);
@@ -153,7 +149,7 @@ QWidget* TfrmMainWindow::CreateSelectDBPage() {
   SelectDB_EllipsisButton->setText(CaptionOf(TControlId::SelectDB_EllipsisButton));
   SelectDB_EllipsisButton->setGeometry(PlaceOf(TControlId::SelectDB_EllipsisButton));
   connect(SelectDB_EllipsisButton, &QToolButton::clicked, this,
-          [this] { FWizard->RunHandler([this] { FWizard->SelectDB_ButtonEditPropertiesButtonClick(0); }); });
+          [this] { FWizard->RunHandler([this] { FWizard->SelectDB_ButtonEditPropertiesButtonClick(); }); });
   return Page;
 }
 

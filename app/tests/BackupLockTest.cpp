@@ -127,7 +127,7 @@ TEST_P(RestoreLock, NoOtherProgramTakesTheDatabaseAtTheMomentOfTheRename) {
     FScreen.DialogAnswers = {File};
     FScreen.BoxAnswers = {TModalResult::Yes};
     FWizard->Next_ButtonClick();
-    FWizard->SelectDB_ButtonEditPropertiesButtonClick(0);
+    FWizard->SelectDB_ButtonEditPropertiesButtonClick();
   }
 
   EXPECT_EQ(Tries, std::vector<int>{LockTakenExit});

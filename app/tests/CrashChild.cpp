@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
   };
   Wizard.FormCreate();
   Wizard.Next_ButtonClick();
-  Wizard.SelectDB_ButtonEditPropertiesButtonClick(0);
+  Wizard.SelectDB_ButtonEditPropertiesButtonClick();
   Wizard.RunHandler([&] { Wizard.Next_ButtonClick(); });
   Screen.RunTasksUntil([&] { return !Wizard.UpdateRunning(); });
   std::fputs("the run ended before the kill point\n", stderr);

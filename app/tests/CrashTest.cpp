@@ -158,7 +158,7 @@ TEST_P(Killed, DatabaseStandsUnderItsNameAndTheNextStartRestoresIt) {
   StartWizard();
   FScreen.DialogAnswers = {File};
   FWizard->Next_ButtonClick();
-  FWizard->SelectDB_ButtonEditPropertiesButtonClick(0);
+  FWizard->SelectDB_ButtonEditPropertiesButtonClick();
   const bool Asked = std::any_of(FScreen.Boxes.begin(), FScreen.Boxes.end(),
                                  [](const TMessageBox& ABox) { return ABox.Icon == TMessageIcon::Question; });
   EXPECT_EQ(Asked, Case.OfferedAtNextStart);

@@ -317,7 +317,7 @@ TEST_P(RefusedDatabase, IsRefusedBeforeAnythingIsMadeAndKeepsEveryByte) {
   };
   FScreen.DialogAnswers = {Files.front()};
   FWizard->Next_ButtonClick();
-  FWizard->SelectDB_ButtonEditPropertiesButtonClick(0);
+  FWizard->SelectDB_ButtonEditPropertiesButtonClick();
   PressNextAndWait();
   FScreen.OnTask = nullptr;
 
@@ -385,7 +385,7 @@ TEST_F(UpdateRun, AnInterruptedRunsBackupDoesNotGoBackOverALockedDatabase) {
   FScreen.DialogAnswers = {File};
   FScreen.BoxAnswers = {TModalResult::Yes};
   FWizard->Next_ButtonClick();
-  FWizard->SelectDB_ButtonEditPropertiesButtonClick(0);
+  FWizard->SelectDB_ButtonEditPropertiesButtonClick();
 
   ASSERT_EQ(FScreen.Boxes.size(), 2U);
   EXPECT_EQ(FScreen.Boxes[1].Icon, TMessageIcon::Error);

@@ -311,7 +311,7 @@ TEST_P(FileFault, OldContentsSurviveAndTheNextStartPutsThingsRight) {
   StartWizard();
   FScreen.DialogAnswers = {File};
   FWizard->Next_ButtonClick();
-  FWizard->SelectDB_ButtonEditPropertiesButtonClick(0);
+  FWizard->SelectDB_ButtonEditPropertiesButtonClick();
   FFileOperations.reset();
 
   if (Case.NextFault.Call != 0) {

@@ -100,7 +100,7 @@ TEST_P(InterruptedRun, ChoosingTheDatabaseOffersItsBackup) {
   FScreen.DialogAnswers = {Database};
   FScreen.BoxAnswers.assign(Case.Answers.begin(), Case.Answers.end());
   FWizard->Next_ButtonClick();
-  FWizard->SelectDB_ButtonEditPropertiesButtonClick(0);
+  FWizard->SelectDB_ButtonEditPropertiesButtonClick();
   Holder.reset();
 
   ASSERT_EQ(FScreen.Boxes.size(), Case.Boxes.size());
@@ -150,7 +150,7 @@ TEST_F(UpdateRun, DeclinedRestoreStaysOfferedAndNoRunReplacesIt) {
   FScreen.DialogAnswers = {Database};
   FScreen.BoxAnswers = {TModalResult::Yes};
   FWizard->Next_ButtonClick();
-  FWizard->SelectDB_ButtonEditPropertiesButtonClick(0);
+  FWizard->SelectDB_ButtonEditPropertiesButtonClick();
   ASSERT_FALSE(FScreen.Boxes.empty());
   EXPECT_THAT(FScreen.Boxes.front().Text, ::testing::HasSubstr(SBackup));
   EXPECT_TRUE(HoldsBytes(Database, OldContents));
@@ -182,7 +182,7 @@ TEST_F(UpdateRun, ChoosingTheDatabaseRemovesTheWizardsOwnLeftoversOnly) {
     StartWizard();
     FScreen.DialogAnswers = {Database};
     FWizard->Next_ButtonClick();
-    FWizard->SelectDB_ButtonEditPropertiesButtonClick(0);
+    FWizard->SelectDB_ButtonEditPropertiesButtonClick();
   };
   std::vector<std::string> All = Others;
   All.insert(All.end(), Leftovers.begin(), Leftovers.end());

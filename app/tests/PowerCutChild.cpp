@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
   TfrmMain Wizard(Screen, Environment);
   Wizard.FormCreate();
   Wizard.Next_ButtonClick();
-  Wizard.SelectDB_ButtonEditPropertiesButtonClick(0);
+  Wizard.SelectDB_ButtonEditPropertiesButtonClick();
   if (Mode != "recover") {
     Wizard.RunHandler([&] { Wizard.Next_ButtonClick(); });
     Screen.RunTasksUntil([&] { return !Wizard.UpdateRunning(); });

@@ -123,7 +123,7 @@ TEST_F(StopRun, BetweenTwoStatementsTheNextDoesNotStart) {
   };
   FScreen.DialogAnswers = {File};
   FWizard->Next_ButtonClick();
-  FWizard->SelectDB_ButtonEditPropertiesButtonClick(0);
+  FWizard->SelectDB_ButtonEditPropertiesButtonClick();
   PressNextAndWait();
 
   EXPECT_EQ(Statements, 1);
@@ -140,7 +140,7 @@ TEST_F(StopRun, NoLetsTheRunFinish) {
   FScreen.DialogAnswers = {File};
   FScreen.BoxAnswers = {TModalResult::No, TModalResult::Yes};
   FWizard->Next_ButtonClick();
-  FWizard->SelectDB_ButtonEditPropertiesButtonClick(0);
+  FWizard->SelectDB_ButtonEditPropertiesButtonClick();
   bool Asked = false;
   FScreen.OnTask = [&] {
     if (!Asked && FScreen.Log.size() >= 4) {  // block 0 has begun
@@ -229,7 +229,7 @@ TEST_P(StoppedBlock, LeavesNoneOfItsWorkEvenWhenTheBackupCannotGoBack) {
   };
   FScreen.DialogAnswers = {File};
   FWizard->Next_ButtonClick();
-  FWizard->SelectDB_ButtonEditPropertiesButtonClick(0);
+  FWizard->SelectDB_ButtonEditPropertiesButtonClick();
   PressNextAndWait();
 
   // The long statement never went through (its SET TERM counts as one that did).

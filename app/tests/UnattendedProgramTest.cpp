@@ -501,7 +501,7 @@ TEST_F(UnattendedProgram, ASecondProgramLeavesARunGoingOnAlone) {
     Screen.DialogAnswers = {Database};
     Screen.BoxAnswers = {TModalResult::No, TModalResult::Yes};  // what the user once gave to delete the backup
     Wizard.Next_ButtonClick();
-    Wizard.SelectDB_ButtonEditPropertiesButtonClick(0);
+    Wizard.SelectDB_ButtonEditPropertiesButtonClick();
     ASSERT_EQ(Screen.Boxes.size(), 1U);
     EXPECT_THAT(Screen.Boxes[0].Text, HasSubstr(SGoingOn));
     EXPECT_EQ(Screen.Boxes[0].Buttons, TMessageButtons::Ok);
@@ -583,7 +583,7 @@ TEST_F(UnattendedProgram, AKilledRunWaitsForItsRestoreAndTheWizardFindsNothingAf
   Wizard.FormCreate();
   Screen.DialogAnswers = {Database};
   Wizard.Next_ButtonClick();
-  Wizard.SelectDB_ButtonEditPropertiesButtonClick(0);
+  Wizard.SelectDB_ButtonEditPropertiesButtonClick();
   EXPECT_TRUE(Screen.Boxes.empty());
   EXPECT_TRUE(Screen.NextEnabled);
 }
@@ -646,7 +646,7 @@ protected:
       Screen.DialogAnswers = {ADatabase};
       Screen.BoxAnswers = {TModalResult::Yes, TModalResult::Yes};  // would put a backup back, or delete it
       Wizard.Next_ButtonClick();
-      Wizard.SelectDB_ButtonEditPropertiesButtonClick(0);
+      Wizard.SelectDB_ButtonEditPropertiesButtonClick();
       ASSERT_EQ(Screen.Boxes.size(), 1U);
       EXPECT_THAT(Screen.Boxes[0].Text, HasSubstr(SGoingOn));
       EXPECT_FALSE(Screen.NextEnabled);

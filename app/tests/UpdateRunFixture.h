@@ -117,7 +117,7 @@ protected:
     FScreen.DialogAnswers = {AFile};
     FScreen.BoxAnswers.assign(AAnswers.begin(), AAnswers.end());
     FWizard->Next_ButtonClick();
-    FWizard->SelectDB_ButtonEditPropertiesButtonClick(0);
+    FWizard->SelectDB_ButtonEditPropertiesButtonClick();
     FWizard->RunHandler([this] { FWizard->Next_ButtonClick(); });
   }
 

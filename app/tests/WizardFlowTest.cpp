@@ -108,17 +108,17 @@ TEST_F(WizardFlow, NextLeadsToSelectionWhereOnlyTheDialogEnablesNext) {
   EXPECT_EQ(FScreen.Page, SelectDBPage);
   EXPECT_FALSE(FScreen.NextEnabled);
 
-  FWizard->SelectDB_ButtonEditPropertiesButtonClick(0);  // dialog cancelled
+  FWizard->SelectDB_ButtonEditPropertiesButtonClick();  // dialog cancelled
   EXPECT_FALSE(FScreen.NextEnabled);
   EXPECT_TRUE(FWizard->DBFileName().empty());
 
   FScreen.DialogAnswers = {std::string("/data/client.fdb"), std::nullopt};
-  FWizard->SelectDB_ButtonEditPropertiesButtonClick(0);
+  FWizard->SelectDB_ButtonEditPropertiesButtonClick();
   EXPECT_TRUE(FScreen.NextEnabled);
   EXPECT_EQ(FWizard->DBFileName(), "/data/client.fdb");
   EXPECT_EQ(FScreen.DBFileText, "/data/client.fdb");
 
-  FWizard->SelectDB_ButtonEditPropertiesButtonClick(0);  // cancelled again: the choice stays
+  FWizard->SelectDB_ButtonEditPropertiesButtonClick();  // cancelled again: the choice stays
   EXPECT_TRUE(FScreen.NextEnabled);
   EXPECT_EQ(FWizard->DBFileName(), "/data/client.fdb");
 }

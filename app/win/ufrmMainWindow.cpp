@@ -224,7 +224,7 @@ void TWindowMessages::HandleCommand(TfrmMainWindow& AWindow, int AId) {
       Wizard.RunHandler([&] { Wizard.Cancel_ButtonClick(); });
       break;
     case IdOf(TControlId::SelectDB_EllipsisButton):
-      Wizard.RunHandler([&] { Wizard.SelectDB_ButtonEditPropertiesButtonClick(0); });
+      Wizard.RunHandler([&] { Wizard.SelectDB_ButtonEditPropertiesButtonClick(); });
       break;
     default:
       break;
@@ -263,7 +263,6 @@ TfrmMainWindow::TfrmMainWindow(TWizardEnvironment AEnvironment) {
 
 TfrmMainWindow::~TfrmMainWindow() {
   if (FWizard) {
-    FWizard->FormDestroy();
     // A run still going is stopped and waited for while the window it reports to is there.
     FWizard.reset();
   }

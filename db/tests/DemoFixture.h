@@ -16,7 +16,6 @@ namespace dbtest {
 class DemoDatabaseTest : public ::testing::Test {
 protected:
   void OpenDemo() {
-    Database.SetLoginPrompt(false);
     Database.SetDatabaseName(Path);
     Database.Params().assign({"user_name=SYSDBA"});
     Database.Open();

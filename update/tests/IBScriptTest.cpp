@@ -33,7 +33,6 @@ struct TReportedError {
 class IBScriptTest : public testing::Test {
 protected:
   void SetUp() override {
-    Database.SetLoginPrompt(false);
     Database.SetDatabaseName(FileName);
     Database.Params().push_back("user_name=SYSDBA");
     Database.Open();

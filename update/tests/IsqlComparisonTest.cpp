@@ -84,7 +84,6 @@ std::vector<std::string> ColumnNames(const TPackageMetadata& AMetadata) {
 // Runs the blocks the way the update run does; every error is a failure of the test.
 void RunThroughExecutor(const std::string& AFile, const package::TStringArray& ABlocks) {
   db::TIBDatabase Database(testsupport::ClientLibrary());
-  Database.SetLoginPrompt(false);
   Database.SetDatabaseName(AFile);
   Database.Params().emplace_back("user_name=SYSDBA");
   Database.Open();

@@ -32,6 +32,7 @@ std::optional<TPendingRun> TUpdateRun::FindPendingRunOnChoice() {
   if (Error != 0) {
     // A record that cannot be read may name the only copy of the old contents: a new run would
     // write its own in its place.
+    FRunOutcome = TRunOutcome::NothingDone;
     FRunMayStart = false;
     ShowFileAccessError(Error);
   }

@@ -16,6 +16,7 @@
 namespace app {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
@@ -110,6 +111,19 @@ TEST_P(UnattendedOutcome, EndsWithItsStatusAndTheDatabaseAsItWasUnlessUpdated) {
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, UnattendedOutcome, ::testing::ValuesIn(OutcomeCases),
                          [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+// The first read is of the run's record, when the database is chosen: whether an interrupted
+// run's backup waits cannot be told, and no run starts.
+TEST_F(Unattended, ARecordThatCannotBeReadStartsNoRun) {
+  const std::string Database = testsupport::MakeDemoDatabase(FFolder);
+  const std::string Before = ReadBytes(Database);
+  FFileOperations = std::make_shared<TFailingFileOperations>("ReadFileStart", TFailWhen::Before);
+
+  EXPECT_EQ(Run({"--database", Database}), TExitStatus::NothingDone);
+  EXPECT_THAT(FOutput.MessageLines, Contains(HasSubstr("Ошибка при доступе к файлу базы данных. Код ошибки 5")));
+  EXPECT_TRUE(HoldsBytes(Database, Before));
+  EXPECT_THAT(FilesIn(FFolder.Path()), ElementsAre("demo.fdb"));
+}
 
 TEST_F(Unattended, AMissingDatabaseOrClientLibraryOrPackageChangesNothing) {
   EXPECT_EQ(Run({"--database", FFolder.File("missing.fdb")}), TExitStatus::NothingDone);

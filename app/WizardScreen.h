@@ -16,7 +16,6 @@ using update::TMessageButtons;
 using update::TMessageIcon;
 using update::TMessageOwner;
 using update::TModalResult;
-using TWizardQuestion = update::TRunQuestion;
 
 enum class TWizardLabel { AppTitle, DBVersionInfo, DebugMode };
 

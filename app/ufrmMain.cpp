@@ -114,7 +114,6 @@ void TfrmMain::FormCloseQuery(bool& CanClose) {
   }
   TMessageBox Question{texts::SExitQuestion, texts::SExitCaption, TMessageIcon::Question, TMessageButtons::YesNo,
                        TMessageOwner::Application};
-  Question.Question = TWizardQuestion::Exit;
   CanClose = FScreen.ShowMessageBox(Question) == TModalResult::Yes;
   if (CanClose && FUpdateRunning) {
     // The run must still put the database back as it was: the window closes once it has.

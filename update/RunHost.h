@@ -11,9 +11,9 @@ enum class TMessageIcon { Error, Question, Information };
 enum class TMessageButtons { Ok, YesNo };
 enum class TModalResult { Ok, Yes, No };
 
-// Which of the program's questions a Yes/No message asks: for a host that answers them itself,
-// as the run without a window does from its command line.
-enum class TRunQuestion { None, Exit, DeleteBackup, RestoreInterrupted, DiscardPendingBackup };
+// Which of the run's questions a Yes/No message asks: for a host that answers them itself, as the
+// run without a window does from its command line.
+enum class TRunQuestion { None, DeleteBackup, RestoreInterrupted, DiscardPendingBackup };
 
 // Who owns a message. One of the application keeps the user from the rest of the program while
 // it is shown; one without an owner does not. Both hold up the step that shows them.

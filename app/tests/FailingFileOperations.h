@@ -90,11 +90,14 @@ public:
   std::optional<std::string> FileOwnerName(const std::string& APath) override {
     return Fails("FileOwnerName") ? std::nullopt : TForwardingFileOperations::FileOwnerName(APath);
   }
+  // How many rights a run looks at depends on the system (the engine keeps no lock folder on
+  // Windows): these looks stay out of Calls, and only a fault named for one fails it.
   std::optional<platform::TWriteRefusal> FindFileWriteRefusal(const std::string& APath) override {
-    return Fails("FindFileWriteRefusal") ? std::nullopt : TForwardingFileOperations::FindFileWriteRefusal(APath);
+    return FailsUncounted("FindFileWriteRefusal") ? std::nullopt : TForwardingFileOperations::FindFileWriteRefusal(APath);
   }
   std::optional<platform::TWriteRefusal> FindFolderWriteRefusal(const std::string& AFolder) override {
-    return Fails("FindFolderWriteRefusal") ? std::nullopt : TForwardingFileOperations::FindFolderWriteRefusal(AFolder);
+    return FailsUncounted("FindFolderWriteRefusal") ? std::nullopt
+                                                     : TForwardingFileOperations::FindFolderWriteRefusal(AFolder);
   }
 
 private:
@@ -102,6 +105,14 @@ private:
   bool Fails(const char* AName) {
     Calls.emplace_back(AName);
     return Strikes(AName);
+  }
+
+  bool FailsUncounted(const char* AName) {
+    if (AName != FFailingOperation || FUncountedStruck) {
+      return false;
+    }
+    FUncountedStruck = true;
+    return true;
   }
 
   // Whether the fault strikes the call just counted: by its place, or as the first of its kind.
@@ -128,6 +139,7 @@ private:
 
   int FFailingCall = 0;
   std::string FFailingOperation;
+  bool FUncountedStruck = false;
   TFailWhen FWhen;
   std::unique_ptr<platform::TFileLock> FLock;
 };

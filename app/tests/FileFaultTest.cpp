@@ -87,18 +87,16 @@ const std::string Record = "demo.fdb.update-in-progress";
 const std::string& Backup = RunBackupName;
 
 // The looks (what the chosen name stands for, the run's record, the folder's files, the
-// database's header, the rights, the drive, the owner) count as calls too: a look that fails acts
+// database's header, the drive, the owner) count as calls too: a look that fails acts
 // on nothing, and only its turn is taken.
 const std::vector<std::string> GoodRunCalls = {
-    "InspectFile",       "ReadFileStart",      "FileNamesIn",          "InspectFile",            "LockExclusive",
-    "ReadFileStart",     "ReadFileStart",      "FindFileWriteRefusal", "FindFolderWriteRefusal", "FindFolderWriteRefusal",
-    "CopyFileNoReplace", "WriteFileReplacing", "LockAdvisory",         "GetDriveKind",           "InspectFile",
-    "FlushFile",         "DeleteFile",         "DeleteFile"};
+    "InspectFile",        "ReadFileStart", "FileNamesIn",  "InspectFile", "LockExclusive", "ReadFileStart",
+    "ReadFileStart",      "CopyFileNoReplace", "WriteFileReplacing", "LockAdvisory", "GetDriveKind", "InspectFile",
+    "FlushFile",          "DeleteFile",    "DeleteFile"};
 const std::vector<std::string> FailedRunCalls = {
-    "InspectFile",       "ReadFileStart",      "FileNamesIn",          "InspectFile",            "LockExclusive",
-    "ReadFileStart",     "ReadFileStart",      "FindFileWriteRefusal", "FindFolderWriteRefusal", "FindFolderWriteRefusal",
-    "CopyFileNoReplace", "WriteFileReplacing", "LockAdvisory",         "GetDriveKind",           "InspectFile",
-    "LockExclusive",     "FileOwnerName",      "ReplaceFile",          "FileOwnerName",          "DeleteFile"};
+    "InspectFile",        "ReadFileStart", "FileNamesIn",   "InspectFile",       "LockExclusive", "ReadFileStart",
+    "ReadFileStart",      "CopyFileNoReplace", "WriteFileReplacing", "LockAdvisory", "GetDriveKind", "InspectFile",
+    "LockExclusive",      "FileOwnerName", "ReplaceFile",   "FileOwnerName",     "DeleteFile"};
 // The next start's putting back of the backup that a record names (the replace is the held one).
 const std::vector<std::string> RecoveryCalls = {"InspectFile",   "ReadFileStart", "LockExclusive", "LockAdvisory",
                                                 "ReadFileStart", "InspectFile",   "ReadFileStart", "FileOwnerName",
@@ -123,106 +121,101 @@ const TFaultCase FaultCases[] = {
     // The database's header cannot be read: refused before anything is made.
     {Good, 7, "ReadHeader", Before, false, Old, false, false, true,  //
      NoFault, {}, AsLeft, false, {Db}},
-    // Rights that cannot be told are left to the system, which gives them.
-    {Good, 8, "LookAtFileRights", Before, true, Updated, false, false, false,  //
-     NoFault, {}, AsLeft, false, {Db}},
-    {Good, 9, "LookAtFolderRights", Before, true, Updated, false, false, false,  //
-     NoFault, {}, AsLeft, false, {Db}},
-    {Good, 11, "CopyToBackup", Before, false, Old, false, false, true,  //
+    {Good, 8, "CopyToBackup", Before, false, Old, false, false, true,  //
      NoFault, {}, AsLeft, false, {Db}},
     // A backup that no record names is the user's, learnt from the log: the next start leaves it.
-    {Good, 11, "CopyToBackup", After, false, Old, true, false, true,  //
+    {Good, 8, "CopyToBackup", After, false, Old, true, false, true,  //
      NoFault, {}, AsLeft, true, {Db, Backup}},
-    {Good, 12, "WriteRecord", Before, false, Old, true, false, true,  //
+    {Good, 9, "WriteRecord", Before, false, Old, true, false, true,  //
      NoFault, {}, AsLeft, true, {Db, Backup}},
-    {Good, 12, "WriteRecord", After, false, Old, true, false, true,  //
+    {Good, 9, "WriteRecord", After, false, Old, true, false, true,  //
      NoFault, {}, AsLeft, true, {Db, Backup}},
     // A record that the run cannot hold could be taken for an interrupted run's: none is left.
-    {Good, 13, "HoldRecord", Before, false, Old, true, false, true,  //
+    {Good, 10, "HoldRecord", Before, false, Old, true, false, true,  //
      NoFault, {}, AsLeft, true, {Db, Backup}},
-    {Good, 13, "HoldRecord", After, false, Old, true, false, true,  //
+    {Good, 10, "HoldRecord", After, false, Old, true, false, true,  //
      NoFault, {}, AsLeft, true, {Db, Backup}},
     // A drive that cannot be told to be writable, or a database that cannot be looked at, is
     // refused before the engine attaches: nothing ran, the record goes and the backup is offered
     // for deletion as after any run that changed nothing.
-    {Good, 14, "LookAtTheDrive", Before, true, Old, false, false, false,  //
+    {Good, 11, "LookAtTheDrive", Before, true, Old, false, false, false,  //
      NoFault, {}, AsLeft, false, {Db}},
-    {Good, 15, "LookBeforeAttach", Before, true, Old, false, false, true,  //
+    {Good, 12, "LookBeforeAttach", Before, true, Old, false, false, true,  //
      NoFault, {}, AsLeft, false, {Db}},
     // An update that may not be on disk is no update: the backup goes back.
-    {Good, 16, "FlushDatabase", Before, false, Old, false, false, true,  //
+    {Good, 13, "FlushDatabase", Before, false, Old, false, false, true,  //
      NoFault, {}, AsLeft, false, {Db}},
-    {Good, 16, "FlushDatabase", After, false, Old, false, false, true,  //
+    {Good, 13, "FlushDatabase", After, false, Old, false, false, true,  //
      NoFault, {}, AsLeft, false, {Db}},
     // The updated database is complete; the record of a deleted backup is only cleared away.
-    {Good, 17, "DeleteRecord", Before, true, Updated, false, true, true,  //
+    {Good, 14, "DeleteRecord", Before, true, Updated, false, true, true,  //
      NoFault, {Missing}, AsLeft, false, {Db}},
-    {Good, 17, "DeleteRecord", After, true, Updated, false, false, true,  //
+    {Good, 14, "DeleteRecord", After, true, Updated, false, false, true,  //
      NoFault, {}, AsLeft, false, {Db}},
     // A backup that could not be deleted is simply kept, as the user would have it on No.
-    {Good, 18, "DeleteBackup", Before, true, Updated, true, false, false,  //
+    {Good, 15, "DeleteBackup", Before, true, Updated, true, false, false,  //
      NoFault, {}, AsLeft, true, {Db, Backup}},
-    {Good, 18, "DeleteBackup", After, true, Updated, false, false, true,  //
+    {Good, 15, "DeleteBackup", After, true, Updated, false, false, true,  //
      NoFault, {}, AsLeft, false, {Db}},
     {Failed, 5, "Lock", Before, false, Old, false, false, true,  //
      NoFault, {}, AsLeft, false, {Db}},
     {Failed, 5, "Lock", After, false, Old, false, false, true,  //
      NoFault, {}, AsLeft, false, {Db}},
-    {Failed, 11, "CopyToBackup", Before, false, Old, false, false, true,  //
+    {Failed, 8, "CopyToBackup", Before, false, Old, false, false, true,  //
      NoFault, {}, AsLeft, false, {Db}},
-    {Failed, 11, "CopyToBackup", After, false, Old, true, false, true,  //
+    {Failed, 8, "CopyToBackup", After, false, Old, true, false, true,  //
      NoFault, {}, AsLeft, true, {Db, Backup}},
-    {Failed, 12, "WriteRecord", Before, false, Old, true, false, true,  //
+    {Failed, 9, "WriteRecord", Before, false, Old, true, false, true,  //
      NoFault, {}, AsLeft, true, {Db, Backup}},
-    {Failed, 12, "WriteRecord", After, false, Old, true, false, true,  //
+    {Failed, 9, "WriteRecord", After, false, Old, true, false, true,  //
      NoFault, {}, AsLeft, true, {Db, Backup}},
     // The half-updated database stays while another program might have it open; the record lets
     // the next start put the backup back.
-    {Failed, 16, "LockForRestore", Before, false, Changed, true, true, true,  //
+    {Failed, 13, "LockForRestore", Before, false, Changed, true, true, true,  //
      NoFault, {Ask, Restored}, OldNext, false, {Db}},
-    {Failed, 16, "LockForRestore", After, false, Changed, true, true, true,  //
+    {Failed, 13, "LockForRestore", After, false, Changed, true, true, true,  //
      NoFault, {Ask, Restored}, OldNext, false, {Db}},
     // An owner that cannot be told only leaves out the line about a change of owner.
-    {Failed, 17, "LookAtTheOwner", Before, false, Old, false, false, false,  //
+    {Failed, 14, "LookAtTheOwner", Before, false, Old, false, false, false,  //
      NoFault, {}, AsLeft, false, {Db}},
-    {Failed, 18, "Restore", Before, false, Changed, true, true, true,  //
+    {Failed, 15, "Restore", Before, false, Changed, true, true, true,  //
      NoFault, {Ask, Restored}, OldNext, false, {Db}},
-    {Failed, 18, "Restore", After, false, Old, false, false, true,  //
+    {Failed, 15, "Restore", After, false, Old, false, false, true,  //
      NoFault, {}, AsLeft, false, {Db}},
-    {Failed, 20, "DeleteRecord", Before, false, Old, false, true, true,  //
+    {Failed, 17, "DeleteRecord", Before, false, Old, false, true, true,  //
      NoFault, {Missing}, AsLeft, false, {Db}},
-    {Failed, 20, "DeleteRecord", After, false, Old, false, false, true,  //
+    {Failed, 17, "DeleteRecord", After, false, Old, false, false, true,  //
      NoFault, {}, AsLeft, false, {Db}},
     // The putting back fails in its turn. Until the replace went through, the half-updated database
     // stays with the record and the backup it names, for a further start to put back.
-    {Failed, 18, "Restore", Before, false, Changed, true, true, true,  //
+    {Failed, 15, "Restore", Before, false, Changed, true, true, true,  //
      {2, "ReadRecord", Before}, {AccessError}, AsLeft, true, {Db, Record, Backup}},
-    {Failed, 18, "Restore", Before, false, Changed, true, true, true,  //
+    {Failed, 15, "Restore", Before, false, Changed, true, true, true,  //
      {3, "Lock", Before}, {Ask, AccessError}, AsLeft, true, {Db, Record, Backup}},
-    {Failed, 18, "Restore", Before, false, Changed, true, true, true,  //
+    {Failed, 15, "Restore", Before, false, Changed, true, true, true,  //
      {3, "Lock", After}, {Ask, AccessError}, AsLeft, true, {Db, Record, Backup}},
     // A record's lock that cannot be had for another reason than a run holding it: no run is
     // going on, and the backup goes back.
-    {Failed, 18, "Restore", Before, false, Changed, true, true, true,  //
+    {Failed, 15, "Restore", Before, false, Changed, true, true, true,  //
      {4, "HoldRecord", Before}, {Ask, Restored}, OldNext, false, {Db}},
-    {Failed, 18, "Restore", Before, false, Changed, true, true, true,  //
+    {Failed, 15, "Restore", Before, false, Changed, true, true, true,  //
      {5, "ReadRecordAgain", Before}, {AccessError}, AsLeft, true, {Db, Record, Backup}},
     // A backup that cannot be looked at may still be there: the user is asked, and it goes back.
-    {Failed, 18, "Restore", Before, false, Changed, true, true, true,  //
+    {Failed, 15, "Restore", Before, false, Changed, true, true, true,  //
      {6, "LookAtTheBackup", Before}, {Ask, Restored}, OldNext, false, {Db}},
-    {Failed, 18, "Restore", Before, false, Changed, true, true, true,  //
+    {Failed, 15, "Restore", Before, false, Changed, true, true, true,  //
      {8, "LookAtTheOwner", Before}, {Ask, Restored}, OldNext, false, {Db}},
-    {Failed, 18, "Restore", Before, false, Changed, true, true, true,  //
+    {Failed, 15, "Restore", Before, false, Changed, true, true, true,  //
      {9, "Replace", Before}, {Ask, AccessError}, AsLeft, true, {Db, Record, Backup}},
-    {Failed, 18, "Restore", Before, false, Changed, true, true, true,  //
+    {Failed, 15, "Restore", Before, false, Changed, true, true, true,  //
      {9, "Replace", After}, {Ask, AccessError, Restored}, OldNext, false, {Db}},
     // The old contents are back; the record left names a backup that is gone, which the next
     // choice of the database clears away.
-    {Failed, 18, "Restore", Before, false, Changed, true, true, true,  //
+    {Failed, 15, "Restore", Before, false, Changed, true, true, true,  //
      {10, "DeleteRecord", Before}, {Ask, AccessError, Restored}, OldNext, false, {Db, Record}},
-    {Failed, 18, "Restore", Before, false, Changed, true, true, true,  //
+    {Failed, 15, "Restore", Before, false, Changed, true, true, true,  //
      {10, "DeleteRecord", After}, {Ask, AccessError, Restored}, OldNext, false, {Db}},
-    {Failed, 18, "Restore", Before, false, Changed, true, true, true,  //
+    {Failed, 15, "Restore", Before, false, Changed, true, true, true,  //
      {12, "ListFolder", Before}, {Ask, Restored}, OldNext, false, {Db}},
 };
 
@@ -345,6 +338,23 @@ TEST_P(FileFault, OldContentsSurviveAndTheNextStartPutsThingsRight) {
 
 INSTANTIATE_TEST_SUITE_P(EveryOperation, FileFault, ::testing::ValuesIn(FaultCases),
                          [](const auto& AInfo) { return CaseName(AInfo.param); });
+
+// Rights that cannot be told are left to the system, which gives them when the file is used.
+TEST_F(UpdateRun, RightsThatCannotBeToldDoNotStopTheRun) {
+  if (!testsupport::EmbedsUpdate121()) {
+    GTEST_SKIP() << testsupport::SAboutUpdate121;
+  }
+  for (const char* Look : {"FindFileWriteRefusal", "FindFolderWriteRefusal"}) {
+    SCOPED_TRACE(Look);
+    const testsupport::TTempFolder Folder;
+    const std::string File = testsupport::MakeDemoDatabase(Folder);
+    FFileOperations = std::make_shared<TFailingFileOperations>(Look, TFailWhen::Before);
+    RunUpdate(File);
+    FFileOperations.reset();
+    EXPECT_TRUE(FWizard->UpdateComplete());
+    EXPECT_THAT(ProjectColumns(File), Contains("ICONID"));
+  }
+}
 
 TEST_F(UpdateRun, RunsMakeTheCallsTheFaultTableCounts) {
   for (const bool Fails : {false, true}) {

@@ -1,8 +1,8 @@
+// What the program tells its callers whichever way it runs, window or command line.
 #pragma once
 
 #include <string>
 
-// What the program tells its callers whichever way it runs, window or command line.
 namespace app {
 
 // The program's exit statuses, the window's and the command line's: installers and scripts test
@@ -20,7 +20,6 @@ enum class TExitStatus : int {
   NoDisplay = 9,            // the wizard was asked for, and there is no display to show its window on
   CheckFailed = 10,         // --check: the update would end with script errors; nothing changed
 };
-
 
 // The program's file name, without its folder, for its messages; "dbupdate" when there is none.
 [[nodiscard]] std::string ProgramName(const std::string& AExecutablePath);

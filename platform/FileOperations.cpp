@@ -18,14 +18,20 @@ TPathParts SplitPath(const std::string& APath) {
   return {APath.substr(0, Separator + 1), APath.substr(Separator + 1)};
 }
 
-std::optional<std::string> ReadSmallFile(const std::string& APath, std::size_t AMaxSize) {
-  int Error = 0;
+std::optional<std::string> TFileOperations::ReadSmallFile(const std::string& APath, std::size_t AMaxSize,
+                                                          int& AError) {
+  AError = 0;
   // One byte more than allowed tells a file that is too large.
-  auto Contents = ReadFileStart(APath, AMaxSize + 1, Error);
+  auto Contents = ReadFileStart(APath, AMaxSize + 1, AError);
   if (!Contents || Contents->size() > AMaxSize) {
     return std::nullopt;
   }
   return Contents;
+}
+
+std::optional<std::string> ReadSmallFile(const std::string& APath, std::size_t AMaxSize) {
+  int Error = 0;
+  return TSystemFileOperations().ReadSmallFile(APath, AMaxSize, Error);
 }
 
 }  // namespace platform

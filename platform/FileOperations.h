@@ -93,6 +93,12 @@ public:
   [[nodiscard]] TFileResult ReplaceHeldFile(std::unique_ptr<TFileLock> AHold, const std::string& AFrom,
                                             const std::string& ATo);
 
+  // The whole content of a small file, through ReadFileStart; none when it cannot be read (AError
+  // says why: ENOENT or ERROR_FILE_NOT_FOUND when it does not exist) or is larger than AMaxSize
+  // bytes (AError 0).
+  [[nodiscard]] std::optional<std::string> ReadSmallFile(const std::string& APath, std::size_t AMaxSize,
+                                                         int& AError);
+
   // The looks that a run takes before it acts, here as well so that a test can make them fail
   // too; by default the system's (see FileSystem.h).
   [[nodiscard]] virtual TFileFacts InspectFile(const std::string& APath) { return platform::InspectFile(APath); }

@@ -14,12 +14,11 @@ constexpr std::size_t MaxRunRecordSize = 4096;
 std::optional<TPendingRun> FindPendingRun(platform::TFileOperations& AFiles, const std::string& ADataBaseFile,
                                           int& AError) {
   std::string RecordFile = RunRecordFile(ADataBaseFile);
-  // One byte more than a record may have tells a file that is none.
-  const auto Record = AFiles.ReadFileStart(RecordFile, MaxRunRecordSize + 1, AError);
+  const auto Record = AFiles.ReadSmallFile(RecordFile, MaxRunRecordSize, AError);
   if (platform::IsNotFoundError(AError)) {
     AError = 0;
   }
-  auto BackupName = Record && Record->size() <= MaxRunRecordSize ? ParseRunRecord(*Record) : std::nullopt;
+  auto BackupName = Record ? ParseRunRecord(*Record) : std::nullopt;
   if (!BackupName) {
     return std::nullopt;
   }

@@ -41,12 +41,12 @@ bool TUpdateRun::DataBaseConnect(const std::string& ADataBaseFile) {
     return false;
   }
   const platform::TFileFacts Facts = FEnvironment.FileOperations->InspectFile(ADataBaseFile);
-  if (Facts.Kind == platform::TFileKind::Missing && !platform::IsNotFoundError(Facts.Error)) {
-    LogFileAccessError(Facts.Error);
+  if (platform::IsMissing(Facts) || Facts.Kind == platform::TFileKind::Directory) {
+    AddLogMessage(texts::SFileNotFound);
     return false;
   }
-  if (Facts.Kind == platform::TFileKind::Missing || Facts.Kind == platform::TFileKind::Directory) {
-    AddLogMessage(texts::SFileNotFound);
+  if (Facts.Kind == platform::TFileKind::Missing) {
+    LogFileAccessError(Facts.Error);  // the look failed: whether the file is there is not known
     return false;
   }
   // A check's copy loses its original's shadows as the engine opens it: the header's count tells.

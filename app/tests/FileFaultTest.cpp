@@ -90,13 +90,13 @@ const std::string& Backup = RunBackupName;
 // database's header, the drive, the owner) count as calls too: a look that fails acts
 // on nothing, and only its turn is taken.
 const std::vector<std::string> GoodRunCalls = {
-    "InspectFile",        "ReadFileStart", "FileNamesIn",  "InspectFile", "LockExclusive", "ReadFileStart",
-    "ReadFileStart",      "CopyFileNoReplace", "WriteFileReplacing", "LockAdvisory", "GetDriveKind", "InspectFile",
-    "FlushFile",          "DeleteFile",    "DeleteFile"};
+    "InspectFile", "ReadFileStart", "FileNamesIn", "InspectFile", "LockExclusive", "ReadFileStart",
+    "ReadFileStart", "CopyFileNoReplace", "WriteFileReplacing", "LockAdvisory", "GetDriveKind",
+    "InspectFile", "FlushFile", "DeleteFile", "DeleteFile"};
 const std::vector<std::string> FailedRunCalls = {
-    "InspectFile",        "ReadFileStart", "FileNamesIn",   "InspectFile",       "LockExclusive", "ReadFileStart",
-    "ReadFileStart",      "CopyFileNoReplace", "WriteFileReplacing", "LockAdvisory", "GetDriveKind", "InspectFile",
-    "LockExclusive",      "FileOwnerName", "ReplaceFile",   "FileOwnerName",     "DeleteFile"};
+    "InspectFile", "ReadFileStart", "FileNamesIn", "InspectFile", "LockExclusive", "ReadFileStart",
+    "ReadFileStart", "CopyFileNoReplace", "WriteFileReplacing", "LockAdvisory", "GetDriveKind",
+    "InspectFile", "LockExclusive", "FileOwnerName", "ReplaceFile", "FileOwnerName", "DeleteFile"};
 // The next start's putting back of the backup that a record names (the replace is the held one).
 const std::vector<std::string> RecoveryCalls = {"InspectFile",   "ReadFileStart", "LockExclusive", "LockAdvisory",
                                                 "ReadFileStart", "InspectFile",   "ReadFileStart", "FileOwnerName",

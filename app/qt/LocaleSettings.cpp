@@ -107,9 +107,33 @@ void ReadTimePattern(const QLocale& ALocale, TLocaleTimeSettings& ASettings) {
   }
 }
 
+// Qt answers with the C locale's formats where the time's locale (LC_ALL, LC_TIME or LANG) is C,
+// POSIX, C.UTF-8, none at all or one it has no data for: "d MMM yyyy", which the log shows as
+// "13 12 2026", no one's habit. Told by the pattern itself, since the system locale's name is the
+// messages' and may differ from the time's; no locale of Qt's own has it (a test checks).
+bool HasOwnDatePattern(const QLocale& ALocale) {
+  return ALocale.dateFormat(QLocale::ShortFormat) != QLocale::c().dateFormat(QLocale::ShortFormat);
+}
+
+// Year first, all numbers, a 24-hour clock: read one way in every country.
+TLocaleTimeSettings UnambiguousSettings() {
+  return {.ShortDatePattern = "yyyy/MM/dd",
+          .DateSeparator = "-",
+          .TimeSeparator = ":",
+          .HourLeadingZero = true,
+          .TwelveHourClock = false,
+          .MarkerBeforeTime = false,
+          .AMDesignator = "",
+          .PMDesignator = "",
+          .TimePattern = ""};
+}
+
 }  // namespace
 
 TLocaleTimeSettings ReadTimeSettings(const QLocale& ALocale) {
+  if (!HasOwnDatePattern(ALocale)) {
+    return UnambiguousSettings();
+  }
   TLocaleTimeSettings Settings;
   ReadDatePattern(ALocale.dateFormat(QLocale::ShortFormat), Settings);
   ReadTimePattern(ALocale, Settings);

@@ -341,6 +341,40 @@ TEST_F(UnattendedProgram, UpdatesADatabaseInRussianFoldersWhereNoLocaleIsSet) {
 }
 #endif
 
+#ifndef _WIN32
+// The log's time stamps are written as the locale of times writes dates: LC_ALL, else LC_TIME, else
+// LANG. One without a pattern of its own (C, POSIX, C.UTF-8, none at all) gets the year first,
+// which reads one way anywhere. Qt brings the patterns: no locale need be generated here.
+TEST_F(UnattendedProgram, StampsTheLogAsTheLocaleOfTimesWritesDates) {
+  const std::regex YearFirst(R"(\[\d{4}-\d{2}-\d{2}( \d{2}:\d{2}:\d{2})?\] .+;)");
+  const std::regex UnitedStates(R"(\[\d{1,2}/\d{1,2}/\d{2}[ \]].+;)");
+  const struct {
+    std::vector<std::string> Environment;
+    const std::regex& Stamped;
+  } Cases[] = {
+      {{"LC_ALL", "LC_TIME", "LANG"}, YearFirst},
+      {{"LC_ALL", "LC_TIME", "LANG=C"}, YearFirst},
+      {{"LC_ALL", "LC_TIME", "LANG=POSIX"}, YearFirst},
+      {{"LC_ALL", "LC_TIME", "LANG=C.UTF-8"}, YearFirst},
+      {{"LC_ALL", "LC_TIME", "LANG=en_US.UTF-8"}, UnitedStates},
+      {{"LC_ALL", "LC_TIME=C", "LANG=en_US.UTF-8"}, YearFirst},
+      {{"LC_ALL", "LC_TIME=en_US.UTF-8", "LANG=C"}, UnitedStates},
+      {{"LC_ALL=C", "LC_TIME=en_US.UTF-8", "LANG=en_US.UTF-8"}, YearFirst},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(::testing::PrintToString(Case.Environment));
+    const int Status = testsupport::RunProgram({ProgramFile(), "--database", FFolder.File("missing.fdb")}, "/dev/null",
+                                               OutputFile(), Case.Environment);
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 3) << Status;
+    const auto Lines = LinesOf(ReadBytes(OutputFile()));
+    ASSERT_FALSE(Lines.empty());
+    for (const std::string& Line : Lines) {
+      EXPECT_TRUE(std::regex_match(Line, Case.Stamped)) << Line;
+    }
+  }
+}
+#endif
+
 #ifdef _WIN32
 // Russian folder names and Russian text go to the client library in the ANSI code page. On a
 // Russian Windows (code page 1251; unattended_program_tests_russian_windows) the program updates

@@ -708,6 +708,11 @@ private slots:
     QTest::newRow("hu_HU") << "hu_HU" << 8 << "2014. 07. 05. 8:03:09";
     QTest::newRow("fr_CA") << "fr_CA" << 8 << "2014-07-05 08 h 03 min 09 s";
     QTest::newRow("ar_EG") << "ar_EG" << 8 << QString::fromUtf8("5\u200f/7\u200f/2014 8:03:09 ص");
+    // No pattern of their own: Qt gives them the C locale's, "d MMM yyyy", which read "5 07 2014".
+    QTest::newRow("C") << "C" << 20 << "2014-07-05 20:03:09";
+    QTest::newRow("POSIX") << "POSIX" << 8 << "2014-07-05 08:03:09";
+    QTest::newRow("C.UTF-8") << "C.UTF-8" << 8 << "2014-07-05 08:03:09";
+    QTest::newRow("unknown") << "xx_YY.UTF-8" << 8 << "2014-07-05 08:03:09";
   }
 
   void TimeStampsFollowTheLocale() {
@@ -719,6 +724,18 @@ private slots:
     // Qt 6.8's locale data (Debian 13's) has a narrow no-break space where Qt 6.4's has a space.
     Stamp.replace(QChar(0x202F), QLatin1Char(' '));
     QCOMPARE(Stamp, Expected);
+  }
+
+  // The C locale is told from the others by its date pattern: no locale that Qt knows may share
+  // it, or its users would get the stamps of a locale that has none.
+  void NoLocaleSharesTheDatePatternOfC() {
+    const QString OfC = QLocale::c().dateFormat(QLocale::ShortFormat);
+    const auto Locales = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    for (const QLocale& Locale : Locales) {
+      if (Locale.language() != QLocale::C) {
+        QVERIFY2(Locale.dateFormat(QLocale::ShortFormat) != OfC, qPrintable(Locale.name()));
+      }
+    }
   }
 
   // The log follows a change of the regional settings from the next line on.

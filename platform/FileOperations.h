@@ -159,6 +159,17 @@ private:
 // another process (EWOULDBLOCK; ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION).
 [[nodiscard]] bool IsHeldByAnother(int AError);
 
+// What a file operation's error code tells a person, for the words said after the code.
+enum class TFileErrorKind {
+  Other,     // no more than its number
+  NotFound,  // as IsNotFoundError
+  NoAccess,  // EACCES, EPERM; ERROR_ACCESS_DENIED
+  NoRoom,    // as IsNoRoomError
+  InUse,     // as IsHeldByAnother, and EBUSY, ETXTBSY
+};
+
+[[nodiscard]] TFileErrorKind KindOfFileError(int AError);
+
 // Whether AName is a name that this system's file copy or replacing write gives its temporary
 // file while it works on a file named ATarget: what a program ended at the wrong instant, or a
 // power cut, may leave beside that file.

@@ -163,6 +163,22 @@ std::string NoRoomRefusal(std::uint64_t ADatabaseSize, std::uint64_t AFreeSpace)
                        {{"%need", std::to_string(Needed)}, {"%free", std::to_string(AFreeSpace / Megabyte)}});
 }
 
+std::optional<std::string> MeaningOfFileError(int AError) {
+  switch (platform::KindOfFileError(AError)) {
+    case platform::TFileErrorKind::NotFound:
+      return texts::SNoSuchFile;
+    case platform::TFileErrorKind::NoAccess:
+      return texts::SNoAccess;
+    case platform::TFileErrorKind::NoRoom:
+      return texts::SNoRoomOnDisk;
+    case platform::TFileErrorKind::InUse:
+      return texts::SDatabaseHeldByAnother;
+    case platform::TFileErrorKind::Other:
+      break;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> RefusalOfRights(platform::TFileOperations& AFiles, const std::string& ADataBaseFile,
                                            const std::optional<std::string>& ALockFolder) {
   if (const auto Refusal = AFiles.FindFileWriteRefusal(ADataBaseFile)) {

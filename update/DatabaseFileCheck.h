@@ -55,6 +55,10 @@ namespace update {
 // A folder that cannot hold the copy: both sizes in megabytes.
 [[nodiscard]] std::string NoRoomRefusal(std::uint64_t ADatabaseSize, std::uint64_t AFreeSpace);
 
+// What a file operation's error code means, in the words said after it ("Нет такого файла или
+// папки"); none for a code that says no more than its number.
+[[nodiscard]] std::optional<std::string> MeaningOfFileError(int AError);
+
 // The header refusals that concern the database's files rather than its engine: for putting a
 // backup back, which may only replace a database that is a single plain file.
 [[nodiscard]] std::optional<std::string> RefusalOfRestoreOver(const std::optional<db::TDatabaseHeader>& AHeader,

@@ -35,10 +35,14 @@ inline constexpr std::string_view SErrorLineStart = "Ошибка";
 inline constexpr const char* SRealFile = "Выбранное имя указывает на файл базы данных ";
 inline constexpr const char* SBackupCreated = "Резервная копия базы данных успешно создана";
 inline constexpr const char* SFileAccessError = "Ошибка при доступе к файлу базы данных. Код ошибки ";
-// After SFileAccessError when the code says that another program holds the file.
+// After SFileAccessError and its code, what the code means, for the common ones: another program
+// holds the file, no such file, no right, no room.
 inline constexpr const char* SDatabaseHeldByAnother =
     "Файл базы данных открыт другой программой (клиентским приложением, сервером Firebird или "
     "программой резервного копирования): закройте её и повторите обновление";
+inline constexpr const char* SNoSuchFile = "Нет такого файла или папки";
+inline constexpr const char* SNoAccess = "Нет прав на доступ к файлу или папке";
+inline constexpr const char* SNoRoomOnDisk = "На диске нет свободного места или исчерпана квота пользователя";
 inline constexpr const char* SConnecting = "Подключение к базе данных ";
 inline constexpr const char* SConnectingEnd = "...";
 inline constexpr const char* SConnected = "Подготовка к обновлению и проверка базы данных завершена";

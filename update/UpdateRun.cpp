@@ -412,16 +412,7 @@ bool TUpdateRun::MakeBackup(const std::string& ABackupFile, std::uint64_t ADatab
   platform::TFileOperations& Files = *FEnvironment.FileOperations;
   if (!AHold.Database) {
     FUpdateError = true;
-    const bool HeldByAnother = platform::IsHeldByAnother(AHold.DatabaseError);
-    if (HeldByAnother) {
-      // The code alone does not tell a reader of the report why: the report gives both lines.
-      ReportError(texts::SFileAccessError + std::to_string(AHold.DatabaseError) + "; " +
-                  texts::SDatabaseHeldByAnother);
-    }
     LogFileAccessError(AHold.DatabaseError);
-    if (HeldByAnother) {
-      AddLogMessage(texts::SDatabaseHeldByAnother);
-    }
     return false;
   }
   FHost.ShowProgress(0, 0);
@@ -608,7 +599,16 @@ void TUpdateRun::OfferBackupDeletion(const std::string& ABackupFile) {
 }
 
 void TUpdateRun::LogFileAccessError(int AErrorCode) {
-  AddLogMessage(texts::SFileAccessError + std::to_string(AErrorCode));
+  const std::string Line = texts::SFileAccessError + std::to_string(AErrorCode);
+  const auto Meaning = MeaningOfFileError(AErrorCode);
+  if (!Meaning) {
+    AddLogMessage(Line);
+    return;
+  }
+  // The code alone does not tell a reader of the report why: the report gives both lines.
+  ReportError(Line + "; " + *Meaning);
+  AddLogMessage(Line);
+  AddLogMessage(*Meaning);
 }
 
 std::optional<TRunOutcome> TUpdateRun::CheckNoPendingRun(TPendingRunHold& AHold) {

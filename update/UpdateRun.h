@@ -205,6 +205,7 @@ private:
   void FinishUpdate(const std::string& ABackupFile);
   void RestoreBackup(const std::string& ABackupFile);
   void OfferBackupDeletion(const std::string& ABackupFile);
+  // The code's line and, for a common code, a line of what it means; the report takes both as one.
   void LogFileAccessError(int AErrorCode);
   void Pause(TRunPausePoint APoint) const;
   // A run of this database that never ended: offered to be undone.
@@ -222,6 +223,7 @@ private:
   // temporary files of its backup copy and of its record. Removed only while no program has the
   // database open, and only files of the names the run itself makes.
   void RemoveLeftovers();
+  // The code and what it means in one box.
   void ShowFileAccessError(int AErrorCode);
   void ShowInformation(const std::string& AText);
   void ShowErrorBox(const std::exception& AError, TMessageOwner AOwner);

@@ -168,8 +168,12 @@ void TUpdateRun::RemoveLeftovers() {
 }
 
 void TUpdateRun::ShowFileAccessError(int AErrorCode) {
-  FHost.ShowMessageBox({texts::SFileAccessError + std::to_string(AErrorCode), texts::SErrorCaption, TMessageIcon::Error,
-                          TMessageButtons::Ok, TMessageOwner::Application});
+  std::string Text = texts::SFileAccessError + std::to_string(AErrorCode);
+  if (const auto Meaning = MeaningOfFileError(AErrorCode)) {
+    Text += "; " + *Meaning;
+  }
+  FHost.ShowMessageBox(
+      {Text, texts::SErrorCaption, TMessageIcon::Error, TMessageButtons::Ok, TMessageOwner::Application});
 }
 
 void TUpdateRun::ShowInformation(const std::string& AText) {

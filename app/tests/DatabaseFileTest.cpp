@@ -10,7 +10,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <optional>
 
 #include "update/DatabaseFileCheck.h"
 #include "update/RunFiles.h"
@@ -20,6 +22,7 @@
 #include "testsupport/DatabaseVariants.h"
 #include "testsupport/ForwardingFileOperations.h"
 #ifdef _WIN32
+#include "platform/win/WindowsApi.h"
 #include "testsupport/win/LinuxSide.h"
 #else
 #include "testsupport/LoopMount.h"
@@ -451,6 +454,47 @@ TEST_F(NoRoom, AFolderWithoutRoomForTheCopyIsRefused) {
   RunInFolderWithoutRoom(Mounted + "\\");
 }
 #endif
+
+// The system's codes that a person can act on are said in words after the code; any other stays a
+// bare number.
+TEST(FileErrorMeaningTest, TheCommonCodesAreSaidInWords) {
+  const std::string NoSuchFile = "Нет такого файла или папки";
+  const std::string NoAccess = "Нет прав на доступ к файлу или папке";
+  const std::string NoRoom = "На диске нет свободного места или исчерпана квота пользователя";
+  const struct {
+    const char* Name;
+    int Code;
+    std::optional<std::string> Meaning;
+  } Cases[] = {
+#ifdef _WIN32
+      {"ERROR_FILE_NOT_FOUND", ERROR_FILE_NOT_FOUND, NoSuchFile},
+      {"ERROR_PATH_NOT_FOUND", ERROR_PATH_NOT_FOUND, NoSuchFile},
+      {"ERROR_ACCESS_DENIED", ERROR_ACCESS_DENIED, NoAccess},
+      {"ERROR_DISK_FULL", ERROR_DISK_FULL, NoRoom},
+      {"ERROR_HANDLE_DISK_FULL", ERROR_HANDLE_DISK_FULL, NoRoom},
+      {"ERROR_SHARING_VIOLATION", ERROR_SHARING_VIOLATION, SHeldByAnother},
+      {"ERROR_LOCK_VIOLATION", ERROR_LOCK_VIOLATION, SHeldByAnother},
+      {"ERROR_FILE_EXISTS", ERROR_FILE_EXISTS, std::nullopt},
+      {"ERROR_IO_DEVICE", ERROR_IO_DEVICE, std::nullopt},
+#else
+      {"ENOENT", ENOENT, NoSuchFile},
+      {"ENOTDIR", ENOTDIR, NoSuchFile},
+      {"EACCES", EACCES, NoAccess},
+      {"EPERM", EPERM, NoAccess},
+      {"ENOSPC", ENOSPC, NoRoom},
+      {"EDQUOT", EDQUOT, NoRoom},
+      {"EWOULDBLOCK", EWOULDBLOCK, SHeldByAnother},
+      {"EBUSY", EBUSY, SHeldByAnother},
+      {"ETXTBSY", ETXTBSY, SHeldByAnother},
+      {"EIO", EIO, std::nullopt},
+      {"EEXIST", EEXIST, std::nullopt},
+#endif
+      {"None", 0, std::nullopt},
+  };
+  for (const auto& Case : Cases) {
+    EXPECT_EQ(update::MeaningOfFileError(Case.Code), Case.Meaning) << Case.Name;
+  }
+}
 
 // The backup a failed run needs has gone meanwhile: the log says it is missing, and never names
 // it as the place of the old contents.

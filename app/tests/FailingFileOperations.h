@@ -9,15 +9,26 @@
 #include <vector>
 
 #include "testsupport/ForwardingFileOperations.h"
+#ifdef _WIN32
+#include "platform/win/WindowsApi.h"
+#endif
 
 namespace app::testing {
+
+// The code of an injected fault: a failed input or output, which says no more than its number.
+// Windows' codes are not errno's (its 5, EIO's number, is ERROR_ACCESS_DENIED).
+#ifdef _WIN32
+inline constexpr int InjectedError = ERROR_IO_DEVICE;
+#else
+inline constexpr int InjectedError = EIO;
+#endif
 
 // Whether an injected fault strikes before the operation touches anything, or after it acted
 // (as a flush that fails after a rename, link or delete went through).
 enum class TFailWhen { Before, After };
 
 // The real file operations, of which the N-th call, or the first call of one operation, fails
-// with EIO; it remembers which calls came, in order.
+// with InjectedError; it remembers which calls came, in order.
 class TFailingFileOperations final : public testsupport::TForwardingFileOperations {
 public:
   TFailingFileOperations(int AFailingCall, TFailWhen AWhen) : FFailingCall(AFailingCall), FWhen(AWhen) {}
@@ -66,14 +77,14 @@ public:
   platform::TFileFacts InspectFile(const std::string& APath) override {
     if (Fails("InspectFile")) {
       platform::TFileFacts Facts;
-      Facts.Error = EIO;
+      Facts.Error = InjectedError;
       return Facts;
     }
     return TForwardingFileOperations::InspectFile(APath);
   }
   std::optional<std::string> ReadFileStart(const std::string& APath, std::size_t ACount, int& AError) override {
     if (Fails("ReadFileStart")) {
-      AError = EIO;
+      AError = InjectedError;
       return std::nullopt;
     }
     return TForwardingFileOperations::ReadFileStart(APath, ACount, AError);
@@ -130,11 +141,11 @@ private:
       return ARealCall();
     }
     if (FWhen == TFailWhen::Before) {
-      return {false, EIO};
+      return {false, InjectedError};
     }
     const platform::TFileResult Result = ARealCall();
     FLock.reset();  // a lock that "failed" is not held
-    return {Result.Done, EIO};
+    return {Result.Done, InjectedError};
   }
 
   int FFailingCall = 0;

@@ -239,7 +239,7 @@ protected:
       case TBox::AccessError:
         break;
     }
-    return {SAccessError + std::to_string(EIO), TMessageIcon::Error};
+    return {SAccessError + std::to_string(InjectedError), TMessageIcon::Error};
   }
   std::vector<std::pair<std::string, TMessageIcon>> BoxesShown() const {
     std::vector<std::pair<std::string, TMessageIcon>> Shown;
@@ -270,7 +270,8 @@ TEST_P(FileFault, OldContentsSurviveAndTheNextStartPutsThingsRight) {
   EXPECT_EQ(Files->Calls[static_cast<std::size_t>(Case.Call - 1)], Expected[static_cast<std::size_t>(Case.Call - 1)]);
   EXPECT_EQ(FWizard->UpdateComplete(), Case.Complete);
   const auto Lines = Messages();
-  EXPECT_EQ(std::count(Lines.begin(), Lines.end(), SAccessError + std::to_string(EIO)), Case.FaultLogged ? 1 : 0);
+  EXPECT_EQ(std::count(Lines.begin(), Lines.end(), SAccessError + std::to_string(InjectedError)),
+            Case.FaultLogged ? 1 : 0);
   switch (Case.Database) {
     case TDatabaseAfter::OldBytes:
       EXPECT_TRUE(HoldsBytes(File, BeforeRun));

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <thread>
 
 #include "update/RunFiles.h"
+#include "app/tests/FailingFileOperations.h"
 #include "app/tests/MemoryResources.h"
 #include "app/tests/PausedCopy.h"
 #include "app/tests/TestScripts.h"
@@ -188,7 +188,7 @@ TEST_F(StopRun, ClosingDuringAnOwnerlessBoxStopsTheRunOnceItIsAnswered) {
 class TRestoreRefused final : public testsupport::TForwardingFileOperations {
 public:
   platform::TFileResult ReplaceFile(const std::string& /*AFrom*/, const std::string& /*ATo*/) override {
-    return {false, EIO};
+    return {false, InjectedError};
   }
 };
 
@@ -236,7 +236,7 @@ TEST_P(StoppedBlock, LeavesNoneOfItsWorkEvenWhenTheBackupCannotGoBack) {
   EXPECT_EQ(Statements, GetParam() == TStopMoment::DuringTheNextStatement ? 3 : 2);
   EXPECT_THAT(Messages(), ElementsAre(SBackupCreated, "Подключение к базе данных " + File + "...", SConnected,
                                       "Выполнение блока обновления 0", "Выполнение блока обновления 1", SStopped,
-                                      SAccessError + std::to_string(EIO), SBackupKept + BackupPath()));
+                                      SAccessError + std::to_string(InjectedError), SBackupKept + BackupPath()));
   // The database as the run left it: block 0 committed, and nothing of the stopped block.
   EXPECT_EQ(testsupport::QueryColumn(File, "SELECT V_STRING FROM SYS_VAR WHERE S_PARAM = 'DBID'", "V_STRING"),
             std::vector<std::string>{"changed"});

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <string>
 
 #include "update/RunFiles.h"
 #include "app/cli/UnattendedRun.h"
@@ -61,7 +62,7 @@ struct TOutcomeCase {
   const char* FailingFileOperation;  // its first call fails; none
   TExitStatus Status;
   bool BackupLeft;
-  const char* LastLine;  // the log's last line starts so
+  std::string LastLine;  // the log's last line starts so
 };
 
 const TOutcomeCase OutcomeCases[] = {
@@ -70,7 +71,7 @@ const TOutcomeCase OutcomeCases[] = {
     {"NotAClientDatabase", "CREATE TABLE T_EXTRA (ID INTEGER)", false, nullptr, TExitStatus::NothingDone, true,
      "Ошибка: Неизвестная структура базы данных"},
     {"NoBackup", nullptr, false, "CopyFileNoReplace", TExitStatus::NothingDone, false,
-     "Ошибка при доступе к файлу базы данных. Код ошибки 5"},
+     SAccessError + std::to_string(InjectedError)},
     {"ScriptError", nullptr, true, nullptr, TExitStatus::Failed, false, "Файл базы данных восстановлен"},
     {"RestoreFails", nullptr, true, "ReplaceFile", TExitStatus::NotRestored, true,
      "Резервная копия базы данных сохранена в файле "},
@@ -120,14 +121,16 @@ TEST_F(Unattended, ARecordThatCannotBeReadStartsNoRun) {
   FFileOperations = std::make_shared<TFailingFileOperations>("ReadFileStart", TFailWhen::Before);
 
   EXPECT_EQ(Run({"--database", Database}), TExitStatus::NothingDone);
-  EXPECT_THAT(FOutput.MessageLines, Contains(HasSubstr("Ошибка при доступе к файлу базы данных. Код ошибки 5")));
+  EXPECT_THAT(FOutput.MessageLines, Contains(HasSubstr(SAccessError + std::to_string(InjectedError))));
   EXPECT_TRUE(HoldsBytes(Database, Before));
   EXPECT_THAT(FilesIn(FFolder.Path()), ElementsAre("demo.fdb"));
 }
 
 TEST_F(Unattended, AMissingDatabaseOrClientLibraryOrPackageChangesNothing) {
   EXPECT_EQ(Run({"--database", FFolder.File("missing.fdb")}), TExitStatus::NothingDone);
-  EXPECT_THAT(FOutput.LogLines, ElementsAre(EndsWith("Ошибка при доступе к файлу базы данных. Код ошибки 2;")));
+  // The code, then what it means (ENOENT and ERROR_FILE_NOT_FOUND are both 2).
+  EXPECT_THAT(FOutput.LogLines, ElementsAre(EndsWith("Ошибка при доступе к файлу базы данных. Код ошибки 2;"),
+                                            EndsWith("] Нет такого файла или папки;")));
 
   FOutput = {};
   const TMemoryResources Unusable("[Update]\r\n", "");

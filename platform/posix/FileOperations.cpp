@@ -309,6 +309,22 @@ std::unique_ptr<TFileLock> TSystemFileOperations::LockAdvisory(const std::string
 
 bool IsHeldByAnother(int AError) { return AError == EWOULDBLOCK || AError == EAGAIN; }
 
+TFileErrorKind KindOfFileError(int AError) {
+  if (IsNotFoundError(AError)) {
+    return TFileErrorKind::NotFound;
+  }
+  if (IsNoRoomError(AError)) {
+    return TFileErrorKind::NoRoom;
+  }
+  if (IsHeldByAnother(AError) || AError == EBUSY || AError == ETXTBSY) {
+    return TFileErrorKind::InUse;
+  }
+  if (AError == EACCES || AError == EPERM) {
+    return TFileErrorKind::NoAccess;
+  }
+  return TFileErrorKind::Other;
+}
+
 TFileResult TSystemFileOperations::CopyFileNoReplace(const std::string& AFrom, const std::string& ATo,
                                                     const TCopyProgress& AProgress) {
   struct stat SourceInfo {};

@@ -331,6 +331,22 @@ std::unique_ptr<TFileLock> TSystemFileOperations::LockAdvisory(const std::string
 
 bool IsHeldByAnother(int AError) { return AError == ERROR_SHARING_VIOLATION || AError == ERROR_LOCK_VIOLATION; }
 
+TFileErrorKind KindOfFileError(int AError) {
+  if (IsNotFoundError(AError)) {
+    return TFileErrorKind::NotFound;
+  }
+  if (IsNoRoomError(AError)) {
+    return TFileErrorKind::NoRoom;
+  }
+  if (IsHeldByAnother(AError)) {
+    return TFileErrorKind::InUse;
+  }
+  if (AError == ERROR_ACCESS_DENIED) {
+    return TFileErrorKind::NoAccess;
+  }
+  return TFileErrorKind::Other;
+}
+
 TFileResult TSystemFileOperations::CopyFileNoReplace(const std::string& AFrom, const std::string& ATo,
                                                      const TCopyProgress& AProgress) {
   int SourceError = 0;

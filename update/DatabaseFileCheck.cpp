@@ -12,7 +12,15 @@
 namespace update {
 namespace {
 
-constexpr std::uint64_t Megabyte = 1024 * 1024;
+constexpr std::uint64_t Kilobyte = 1024;
+constexpr std::uint64_t Megabyte = 1024 * Kilobyte;
+
+// Russian takes "байта" after 2, 3 and 4, but not after 12, 13 and 14.
+const char* BytesWord(std::uint64_t ACount) {
+  const std::uint64_t Last = ACount % 10;
+  const std::uint64_t Tens = ACount % 100 / 10;
+  return Last >= 2 && Last <= 4 && Tens != 1 ? texts::SBytesAfterTwoToFour : texts::SBytes;
+}
 
 // AText with "%user", "%path", "%owner", "%group" and "%mode" filled from ARefusal.
 std::string RightsLine(std::string AText, const platform::TWriteRefusal& ARefusal) {
@@ -157,10 +165,22 @@ std::optional<std::string> RefusalOfHeader(const std::optional<db::TDatabaseHead
   return std::nullopt;
 }
 
+std::string FormatSize(std::uint64_t ABytes, TRounding ARounding) {
+  const auto InUnits = [&](std::uint64_t AUnit) {
+    return ARounding == TRounding::Up ? ABytes / AUnit + (ABytes % AUnit != 0 ? 1 : 0) : ABytes / AUnit;
+  };
+  if (ABytes < Kilobyte) {
+    return std::to_string(ABytes) + BytesWord(ABytes);
+  }
+  if (InUnits(Kilobyte) < 1024) {
+    return std::to_string(InUnits(Kilobyte)) + texts::SKilobytes;
+  }
+  return std::to_string(InUnits(Megabyte)) + texts::SMegabytes;
+}
+
 std::string NoRoomRefusal(std::uint64_t ADatabaseSize, std::uint64_t AFreeSpace) {
-  const std::uint64_t Needed = (ADatabaseSize + Megabyte - 1) / Megabyte;
-  return texts::Filled(texts::SNoRoom,
-                       {{"%need", std::to_string(Needed)}, {"%free", std::to_string(AFreeSpace / Megabyte)}});
+  return texts::Filled(texts::SNoRoom, {{"%need", FormatSize(ADatabaseSize, TRounding::Up)},
+                                        {"%free", FormatSize(AFreeSpace, TRounding::Down)}});
 }
 
 std::optional<std::string> MeaningOfFileError(int AError) {

@@ -52,7 +52,15 @@ namespace update {
                                                          const std::string& ADataBaseFile,
                                                          const std::vector<std::string>& AOtherEngines = {});
 
-// A folder that cannot hold the copy: both sizes in megabytes.
+// Which way an amount goes to the whole number of its unit.
+enum class TRounding { Down, Up };
+
+// ABytes in megabytes, or in kilobytes where that number would be below 1024, or in bytes below a
+// kilobyte ("3 МБ", "300 КБ", "22 байта").
+[[nodiscard]] std::string FormatSize(std::uint64_t ABytes, TRounding ARounding);
+
+// A folder that cannot hold the copy: the size rounded up and the room down, so that the line
+// never asks for less than the copy takes or promises more than there is.
 [[nodiscard]] std::string NoRoomRefusal(std::uint64_t ADatabaseSize, std::uint64_t AFreeSpace);
 
 // What a file operation's error code means, in the words said after it ("Нет такого файла или

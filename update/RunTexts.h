@@ -142,8 +142,13 @@ inline constexpr const char* SShutDown =
     "Ошибка: База данных остановлена (shutdown %mode). Верните её в работу командой gfix -online и повторите "
     "обновление";
 inline constexpr const char* SNoRoom =
-    "Ошибка: В папке базы данных недостаточно места для резервной копии: нужно %need МБ, свободно %free МБ. "
+    "Ошибка: В папке базы данных недостаточно места для резервной копии: нужно %need, свободно %free. "
     "Освободите место на диске и повторите обновление";
+// Amounts of bytes: "3 МБ", "300 КБ", "21 байт", "22 байта".
+inline constexpr const char* SMegabytes = " МБ";
+inline constexpr const char* SKilobytes = " КБ";
+inline constexpr const char* SBytes = " байт";
+inline constexpr const char* SBytesAfterTwoToFour = " байта";
 // Rights the user lacks ("%path" the file or folder, "%user" the user, "%owner", "%group",
 // "%mode" the path's).
 inline constexpr const char* SNoRightToDatabase =

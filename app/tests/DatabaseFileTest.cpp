@@ -57,11 +57,10 @@ protected:
 
     RunUpdate(File);
 
-    constexpr std::uint64_t Megabyte = 1 << 20;
     EXPECT_THAT(Messages(), ElementsAre("Ошибка: В папке базы данных недостаточно места для резервной копии: нужно " +
-                                        std::to_string((Before.size() + Megabyte - 1) / Megabyte) + " МБ, свободно " +
-                                        std::to_string(*Free / Megabyte) +
-                                        " МБ. Освободите место на диске и повторите обновление"));
+                                        update::FormatSize(Before.size(), update::TRounding::Up) + ", свободно " +
+                                        update::FormatSize(*Free, update::TRounding::Down) +
+                                        ". Освободите место на диске и повторите обновление"));
     EXPECT_EQ(FWizard->RunOutcome(), TRunOutcome::NothingDone);
     EXPECT_TRUE(HoldsBytes(File, Before));
     EXPECT_EQ(platform::FileNamesIn(AFolder), std::vector<std::string>{"demo.fdb"});
@@ -454,6 +453,47 @@ TEST_F(NoRoom, AFolderWithoutRoomForTheCopyIsRefused) {
   RunInFolderWithoutRoom(Mounted + "\\");
 }
 #endif
+
+// The need and the room in the unit that keeps the number below 1024 (300 KB of room once read
+// "0 МБ"): the need never said smaller than it is, the room never larger, and bytes declined as
+// Russian declines them after a number.
+TEST(NoRoomRefusalTest, SaysEachAmountInTheUnitThatShowsIt) {
+  constexpr std::uint64_t KB = 1024;
+  constexpr std::uint64_t MB = 1024 * KB;
+  constexpr auto Down = update::TRounding::Down;
+  constexpr auto Up = update::TRounding::Up;
+  const struct {
+    std::uint64_t Bytes;
+    update::TRounding Rounding;
+    const char* Text;
+  } Cases[] = {
+      {0, Down, "0 байт"},
+      {1, Down, "1 байт"},
+      {2, Up, "2 байта"},
+      {12, Down, "12 байт"},
+      {22, Down, "22 байта"},
+      {114, Up, "114 байт"},
+      {1023, Down, "1023 байта"},
+      {KB, Up, "1 КБ"},
+      {KB + 1, Down, "1 КБ"},
+      {KB + 1, Up, "2 КБ"},
+      {300 * KB + 500, Down, "300 КБ"},
+      {MB - 1, Down, "1023 КБ"},
+      {MB - KB - 1, Up, "1023 КБ"},
+      {MB - 1, Up, "1 МБ"},
+      {MB, Down, "1 МБ"},
+      {3 * MB + 1, Down, "3 МБ"},
+      {3 * MB + 1, Up, "4 МБ"},
+      {5 * 1024 * MB, Down, "5120 МБ"},
+  };
+  for (const auto& Case : Cases) {
+    EXPECT_EQ(update::FormatSize(Case.Bytes, Case.Rounding), Case.Text)
+        << Case.Bytes << (Case.Rounding == Up ? " up" : " down");
+  }
+  EXPECT_EQ(update::NoRoomRefusal(3 * MB + 1, 300 * KB + 500),
+            "Ошибка: В папке базы данных недостаточно места для резервной копии: нужно 4 МБ, свободно 300 КБ. "
+            "Освободите место на диске и повторите обновление");
+}
 
 // The system's codes that a person can act on are said in words after the code; any other stays a
 // bare number.

@@ -15,13 +15,14 @@ debian13_root=${DBUPDATE_DEBIAN13_ROOT:-/var/cache/dbupdate-test/debian13-firebi
 # What the tests need beside the package and its dependencies, installed after the package so that
 # the package's own dependencies are resolved on a system that has nothing else: Firebird 4's
 # tools, the window's test library and translations, the locales' sources, the report's schema
-# check, setpriv, and the Firebird 3 engine for a Firebird 4 client configured to open Firebird 3
-# databases through it (unused unless a test names it in the client's configuration).
+# check, setpriv, the Firebird 3 engine for a Firebird 4 client configured to open Firebird 3
+# databases through it (unused unless a test names it in the client's configuration), and an SSH
+# server for the fleet's Debian 13 host (scripts/test-fleet).
 debian13_root_packages=(
   firebird4.0-utils libqt6test6 qt6-translations-l10n locales python3-jsonschema util-linux
-  firebird3.0-server-core
+  firebird3.0-server-core openssh-server
 )
-debian13_root_recipe="trixie minbase; ${debian13_root_packages[*]}; recipe 1"
+debian13_root_recipe="trixie minbase; ${debian13_root_packages[*]}; recipe 2"
 
 # The URI of the Debian archive among this machine's apt sources (one-line or deb822 form).
 debian13_mirror() {
@@ -55,6 +56,8 @@ debian13_root_make() {
     apt-get update -q
     apt-get install -y -q --no-install-recommends /tmp/$(basename "$deb")
     dpkg-query -W -f='\${Package}\n' >/var/lib/dbupdate-package-dependencies
+    printf '#!/bin/sh\nexit 101\n' >/usr/sbin/policy-rc.d  # no service starts in the root
+    chmod +x /usr/sbin/policy-rc.d
     apt-get install -y -q --no-install-recommends ${debian13_root_packages[*]}
     apt-get clean
     printf 'en_US.UTF-8 UTF-8\nru_RU.UTF-8 UTF-8\n' >/etc/locale.gen

@@ -1,10 +1,12 @@
 # -*- coding: utf-8 -*-
 # The controller's half of the module of the same name: the program (or the Debian package) comes
-# over only when the host answered that it lacks it, and the reports the module brings back are
-# written here, on the controller, with no module run of their own.
+# over only when the host answered that it lacks it, the reports the module brings back are written
+# here, on the controller, with no module run of their own, and a run that did not succeed fails
+# the task with the outcome and the program's own words.
 
 from __future__ import annotations
 
+import base64
 import hashlib
 import os
 
@@ -46,31 +48,44 @@ class ActionModule(ActionBase):
             if module_result.get("needs_upload"):
                 module_result = self._run_with_upload(source, arguments, task_vars)
         finally:
+            # Only without pipelining is there one, for the module's own files.
             self._remove_tmp_path(self._connection._shell.tmpdir)
         result.update(module_result)
-        if not result.get("failed"):
-            try:
-                self._keep_reports(controller["reports_dir"], controller["report_name"], result)
-            except OSError as error:
-                result["failed"] = True
-                result["msg"] = "%s; the reports could not be written in %s: %s" % (
-                    result.get("message", ""), controller["reports_dir"], error)
+        if result.get("failed"):
+            return result
+        try:
+            kept = self._keep_reports(controller["reports_dir"], controller["report_name"], result)
+        except OSError as error:
+            result["failed"] = True
+            result["msg"] = "%s; the reports could not be written in %s: %s" % (
+                result["message"], controller["reports_dir"], error)
+            return result
+        if result["state"] == "failed":
+            # What a person reads first: the outcome, the program's words, and where the report is.
+            result["failed"] = True
+            result["msg"] = result.pop("message")
+            if result["failed_run"] in kept:
+                result["msg"] += " - report " + kept[result["failed_run"]]
         return result
 
     def _run_with_upload(self, source, arguments, task_vars):
-        if self._connection._shell.tmpdir is None:
-            self._make_tmp_path()
-        upload = self._connection._shell.join_path(self._connection._shell.tmpdir, "upload")
-        self._transfer_file(source, upload)
-        self._fixup_perms2((self._connection._shell.tmpdir, upload))
-        return self._execute_module("dbupdate_run", module_args=dict(arguments, upload=upload), task_vars=task_vars)
+        # In the module's arguments rather than through a temporary folder of the host's: one round
+        # trip instead of four (the folder, the file, its rights, its removal).
+        with open(source, "rb") as file:
+            content = base64.b64encode(file.read()).decode("ascii")
+        return self._execute_module("dbupdate_run", module_args=dict(arguments, upload_base64=content),
+                                    task_vars=task_vars)
 
     @staticmethod
     def _keep_reports(folder, name, result):
-        """Each report as the program wrote it, as REPORT_NAME-check.json and REPORT_NAME-update.json."""
+        """Writes each report as the program wrote it, as NAME-check.json and NAME-update.json, and
+        takes its text out of the result; returns the paths by run."""
         os.makedirs(folder, exist_ok=True)
+        kept = {}
         for run in ("check", "update"):
-            text = result.get(run + "_report") or ""
+            text = result.pop(run + "_report", "")
             if text:
-                with open(os.path.join(folder, "%s-%s.json" % (name, run)), "w", encoding="utf-8") as file:
+                kept[run] = os.path.join(folder, "%s-%s.json" % (name, run))
+                with open(kept[run], "w", encoding="utf-8") as file:
                     file.write(to_text(text))
+        return kept

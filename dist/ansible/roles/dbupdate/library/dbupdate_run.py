@@ -28,11 +28,11 @@ options:
   deb_sha256:
     description: The SHA-256 of the Debian package the host must have installed (kept in I(state_dir)).
     type: str
-  upload:
+  upload_base64:
     description:
-      - The file of I(program_sha256) or I(deb_sha256), brought to the host when the module answered
-        C(needs_upload). Installed, or in check mode only run from where it is.
-    type: path
+      - The file of I(program_sha256) or I(deb_sha256) in base64, sent when the module answered
+        C(needs_upload). Installed, or in check mode only run from a temporary folder.
+    type: str
   database:
     description: The database file.
     type: str
@@ -84,6 +84,7 @@ update_report:
   returned: always
 """
 
+import base64
 import hashlib
 import json
 import os
@@ -231,33 +232,33 @@ def installed_version(module):
     return words[-1] if status == 0 and output.startswith("install ok installed") and len(words) == 4 else None
 
 
-def prepare_program(module, folder, result):
+def prepare_program(module, upload, folder, result):
     """The program to run, installed first where the host lacks it; None when it has to come over."""
     params = module.params
     if params["program_sha256"]:
         if file_sha256(params["program"]) == params["program_sha256"]:
             return params["program"]
-        if not params["upload"]:
+        if not upload:
             return None
         result["changed"] = True
         if module.check_mode:
-            os.chmod(params["upload"], 0o755)
-            return params["upload"]
-        replace_file(params["upload"], params["program"], 0o755)
+            os.chmod(upload, 0o755)
+            return upload
+        replace_file(upload, params["program"], 0o755)
         return params["program"]
     if params["deb_sha256"]:
-        return prepare_package(module, folder, result)
+        return prepare_package(module, upload, folder, result)
     return params["program"]
 
 
-def prepare_package(module, folder, result):
+def prepare_package(module, upload, folder, result):
     params = module.params
     kept = os.path.join(params["state_dir"], PACKAGE_NAME)
     package = kept
     if file_sha256(kept) != params["deb_sha256"]:
-        if not params["upload"]:
+        if not upload:
             return None
-        package = params["upload"]
+        package = upload
     version = run_or_fail(module, ["dpkg-deb", "--field", package, "Version"], "reading the Debian package").strip()
     if package == kept and installed_version(module) == version:
         return params["program"]
@@ -274,10 +275,20 @@ def prepare_package(module, folder, result):
     return params["program"]
 
 
+def take_upload(module, folder):
+    """The sent file, written to the run's temporary folder; None when nothing was sent."""
+    if not module.params["upload_base64"]:
+        return None
+    path = os.path.join(folder, "upload")
+    with open(path, "wb") as file:
+        file.write(base64.b64decode(module.params["upload_base64"]))
+    return path
+
+
 def check_and_update(module, folder, result):
     params = module.params
     database = params["database"]
-    program = prepare_program(module, folder, result)
+    program = prepare_program(module, take_upload(module, folder), folder, result)
     if program is None:
         result["needs_upload"] = True
         return
@@ -326,7 +337,7 @@ def main():
             "program": {"type": "path", "required": True},
             "program_sha256": {"type": "str"},
             "deb_sha256": {"type": "str"},
-            "upload": {"type": "path"},
+            "upload_base64": {"type": "str", "no_log": True},
             "database": {"type": "str", "required": True},
             "backup": {"type": "str", "choices": ["keep", "delete"], "default": "keep"},
             "environment": {"type": "dict", "default": {}},
